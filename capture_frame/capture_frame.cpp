@@ -1,0 +1,188 @@
+#include "capture_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPen>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+#include "app_constants.h"
+#include "capture_frame/frame_geometry.h"
+#include "control_panel/control_panel.h"
+#include "control_panel/style_sheet.h"
+#include "platform/screen_grabber.h"
+#include "platform/win32_layer.h"
+
+CaptureFrame::CaptureFrame()
+    : QWidget(nullptr),
+      settings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME))
+{
+    _read_settings();
+
+    _settings_save_timer = new QTimer(this);
+    _settings_save_timer->setSingleShot(true);
+    _settings_save_timer->setInterval(SETTINGS_SAVE_DELAY_MS);
+    connect(_settings_save_timer, &QTimer::timeout, this, &CaptureFrame::_save_settings);
+
+    setWindowTitle(QStringLiteral("Quendrix"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);
+    setMaximumSize(MAX_OUTER_SIZE, MAX_OUTER_SIZE);
+    // The frame takes the keyboard focus so that its own keys reach it after start and capture.
+    setFocusPolicy(Qt::StrongFocus);
+
+    panel = new ControlPanel(this);
+    setStyleSheet(QString::fromUtf8(STYLE_SHEET));
+    panel->setStyleSheet(styleSheet());
+
+    _create_shortcuts();
+    if (auto *save_button = panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
+        connect(save_button, &QPushButton::clicked, this, &CaptureFrame::capture);
+    connect(panel->folder_button, &QPushButton::clicked, this, &CaptureFrame::choose_folder);
+
+    _resize_window();
+    _restore_position();
+    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    position_control_bar();
+    _programmatic_geometry = false;
+}
+
+CaptureFrame::~CaptureFrame() = default;
+
+void CaptureFrame::_create_shortcuts()
+{
+    const auto add = [this](Qt::Key key, auto slot) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+        shortcuts.append(shortcut);
+    };
+    add(Qt::Key_Return, &CaptureFrame::capture);
+    add(Qt::Key_Enter, &CaptureFrame::capture);
+    add(Qt::Key_Escape, &QApplication::quit);
+}
+
+void CaptureFrame::_resize_window()
+{
+    const bool previous = _programmatic_geometry;
+    _programmatic_geometry = true;
+    resize(capture_width + 2 * BORDER_WIDTH, capture_height + 2 * BORDER_WIDTH);
+    _programmatic_geometry = previous;
+}
+
+void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
+{
+    capture_width = frame_geometry::clamp_capture_size(width);
+    capture_height = frame_geometry::clamp_capture_size(height);
+    size_mode = mode;
+    _resize_window();
+    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    position_control_bar();
+    _save_settings();
+    update();
+}
+
+void CaptureFrame::swap_size()
+{
+    set_capture_size(capture_height, capture_width, QStringLiteral("custom"));
+}
+
+void CaptureFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // Alpha 1, not 0: a fully transparent interior would let the mouse through, and the frame
+    // is dragged by its interior.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 1));
+    painter.drawRect(rect().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH));
+
+    // The miter join paints the outermost corner pixels that the default bevel join leaves out.
+    QPen pen(QColor(QStringLiteral("#ff2d2d")), BORDER_WIDTH);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int inset = BORDER_WIDTH / 2;
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+}
+
+void CaptureFrame::showEvent(QShowEvent *event)
+{
+    panel->show();
+    position_control_bar();
+    panel->raise();
+    QWidget::showEvent(event);
+    _configure_windows_taskbar_style();
+}
+
+void CaptureFrame::_configure_windows_taskbar_style()
+{
+#ifdef Q_OS_WIN
+    if (_taskbar_style_configured)
+        return;
+    if (win32::configure_taskbar_style(std::uintptr_t(winId())))
+        _taskbar_style_configured = true;
+#endif
+}
+
+void CaptureFrame::closeEvent(QCloseEvent *event)
+{
+    _save_settings();
+    panel->close();
+    QWidget::closeEvent(event);
+}
+
+QScreen *CaptureFrame::_capture_screen() const
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return QGuiApplication::primaryScreen();
+    QList<QRect> geometries;
+    for (const QScreen *screen : screens)
+        geometries.append(screen->geometry());
+    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), geometries));
+}
+
+void CaptureFrame::position_control_bar()
+{
+    if (!panel)
+        return;
+    const QScreen *screen = _capture_screen();
+    if (!screen)
+        return;
+    panel->adjustSize();
+    panel->move(frame_geometry::control_bar_position(frameGeometry(), panel->size(),
+                                                     screen->availableGeometry()));
+}
+
+void CaptureFrame::moveEvent(QMoveEvent *event)
+{
+    position_control_bar();
+    if (!_programmatic_geometry)
+        _settings_save_timer->start();
+    QWidget::moveEvent(event);
+}
+
+void CaptureFrame::resizeEvent(QResizeEvent *event)
+{
+    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - 2 * BORDER_WIDTH);
+    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - 2 * BORDER_WIDTH);
+    if (!_programmatic_geometry &&
+        (actual_width != capture_width || actual_height != capture_height)) {
+        capture_width = actual_width;
+        capture_height = actual_height;
+        size_mode = QStringLiteral("custom");
+        panel->update_values(capture_width, capture_height, output_folder, size_mode);
+        _settings_save_timer->start();
+    }
+    position_control_bar();
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/edges.h"
+
+class ControlPanel;
+class QScreen;
+class QShortcut;
+class QTimer;
+class ScreenGrabber;
+
+// The main window: a frameless, always-on-top ring of red around an interior of exactly the
+// capture size. It owns every piece of the program's state, the settings store and the bar.
+class CaptureFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CaptureFrame();
+    ~CaptureFrame() override;
+
+    void set_capture_size(int width, int height, const QString &mode);
+    void swap_size();
+    void position_control_bar();
+    QScreen *_capture_screen() const;
+
+    void capture();
+    // Replaces the platform's grabber, e.g. with one that fails.
+    void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
+    void choose_folder();
+    QString _next_output_path() const;
+
+    void _save_settings();
+    int _setting_int(const QString &key, int default_value) const;
+    QRect _virtual_geometry() const;
+    void _restore_position();
+    void _resize_window();
+    void _configure_windows_taskbar_style();
+
+    EdgeSet _hit_test_edges(QPoint position) const;
+    void _update_resize_cursor(QPoint position);
+    void _resize_from_global(QPoint global_position);
+
+    QSettings settings;
+    int capture_width = 1000;
+    int capture_height = 600;
+    QString output_folder;
+    QString size_mode;
+    std::optional<QPoint> drag_offset;
+    EdgeSet resize_edges;
+    std::optional<QRect> resize_start_geometry;
+    std::optional<QPoint> resize_start_global;
+    bool capture_in_progress = false;
+    bool _programmatic_geometry = true;
+    bool _taskbar_style_configured = false;
+    QTimer *_settings_save_timer = nullptr;
+    ControlPanel *panel = nullptr;
+    QList<QShortcut *> shortcuts;
+
+    // Where names' time stamps come from; tests replace it to make same-second names certain.
+    std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
+
+signals:
+    // Emitted when a capture has ended, after the notification was shown.
+    void capture_finished(bool ok, const QString &message);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool nativeEvent(const QByteArray &event_type, void *message, qintptr *result) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _perform_capture(const QRect &rect);
+    void _read_settings();
+    void _create_shortcuts();
+    void _show_after_capture();
+
+    std::unique_ptr<ScreenGrabber> _grabber;
+};

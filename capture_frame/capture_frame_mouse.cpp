@@ -1,0 +1,113 @@
+#include "capture_frame.h"
+
+#include <QMouseEvent>
+
+#include "app_constants.h"
+#include "capture_frame/frame_geometry.h"
+#include "control_panel/control_panel.h"
+#include "platform/win32_layer.h"
+
+EdgeSet CaptureFrame::_hit_test_edges(QPoint position) const
+{
+    return hit_test_edges(position.x(), position.y(), width(), height(), RESIZE_MARGIN);
+}
+
+bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qintptr *result)
+{
+#ifdef Q_OS_WIN
+    // Every point answers with an edge or the caption, so the window system itself runs the
+    // move and resize loops of this borderless window.
+    ScreenPoint point;
+    if (win32::read_nc_hit_test(message, &point)) {
+        *result = hit_code(_hit_test_edges(mapFromGlobal(QPoint(point.x, point.y))));
+        return true;
+    }
+#endif
+    return QWidget::nativeEvent(event_type, message, result);
+}
+
+void CaptureFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    resize_edges = _hit_test_edges(event->position().toPoint());
+    if (!resize_edges.empty()) {
+        resize_start_geometry = geometry();
+        resize_start_global = event->globalPosition().toPoint();
+        drag_offset.reset();
+    } else {
+        drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    event->accept();
+}
+
+void CaptureFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool left_held = event->buttons() & Qt::LeftButton;
+    if (!resize_edges.empty() && left_held) {
+        _resize_from_global(event->globalPosition().toPoint());
+        event->accept();
+    } else if (drag_offset && left_held) {
+        move(event->globalPosition().toPoint() - *drag_offset);
+        event->accept();
+    } else {
+        _update_resize_cursor(event->position().toPoint());
+    }
+}
+
+void CaptureFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool was_active = drag_offset.has_value() || !resize_edges.empty();
+    drag_offset.reset();
+    resize_edges = EdgeSet();
+    resize_start_geometry.reset();
+    resize_start_global.reset();
+    if (was_active) {
+        _save_settings();
+        _update_resize_cursor(event->position().toPoint());
+        event->accept();
+    }
+}
+
+void CaptureFrame::leaveEvent(QEvent *event)
+{
+    if (!drag_offset && resize_edges.empty())
+        unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void CaptureFrame::_update_resize_cursor(QPoint position)
+{
+    const EdgeSet edges = _hit_test_edges(position);
+    const EdgeSet top_left{.left = true, .top = true};
+    const EdgeSet bottom_right{.right = true, .bottom = true};
+    const EdgeSet top_right{.right = true, .top = true};
+    const EdgeSet bottom_left{.left = true, .bottom = true};
+    if (edges == top_left || edges == bottom_right)
+        setCursor(Qt::SizeFDiagCursor);
+    else if (edges == top_right || edges == bottom_left)
+        setCursor(Qt::SizeBDiagCursor);
+    else if (edges.left || edges.right)
+        setCursor(Qt::SizeHorCursor);
+    else if (edges.top || edges.bottom)
+        setCursor(Qt::SizeVerCursor);
+    else
+        setCursor(Qt::SizeAllCursor);
+}
+
+void CaptureFrame::_resize_from_global(QPoint global_position)
+{
+    if (!resize_start_geometry || !resize_start_global)
+        return;
+    const QRect target = frame_geometry::resized_geometry(*resize_start_geometry, resize_edges,
+                                                          global_position - *resize_start_global);
+    setGeometry(target);
+    capture_width = target.width() - 2 * BORDER_WIDTH;
+    capture_height = target.height() - 2 * BORDER_WIDTH;
+    size_mode = QStringLiteral("custom");
+    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    position_control_bar();
+    update();
+}

@@ -1,0 +1,62 @@
+#include "capture_frame.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "capture_frame/frame_geometry.h"
+#include "capture_frame/setting_value.h"
+
+namespace {
+
+QString default_output_folder()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
+}
+
+} // namespace
+
+int CaptureFrame::_setting_int(const QString &key, int default_value) const
+{
+    return setting_int_value(settings.value(key, default_value)).value_or(default_value);
+}
+
+void CaptureFrame::_read_settings()
+{
+    capture_width = frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("width"), 1000));
+    capture_height =
+        frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("height"), 600));
+    // An empty folder text would make captures land in whatever the working folder is.
+    const QString folder =
+        settings.value(QStringLiteral("outputFolder"), default_output_folder()).toString();
+    output_folder =
+        folder.trimmed().isEmpty() ? default_output_folder() : QDir::fromNativeSeparators(folder);
+    size_mode = settings.value(QStringLiteral("sizeMode"), QStringLiteral("preset")).toString();
+}
+
+void CaptureFrame::_save_settings()
+{
+    settings.setValue(QStringLiteral("width"), capture_width);
+    settings.setValue(QStringLiteral("height"), capture_height);
+    settings.setValue(QStringLiteral("x"), x());
+    settings.setValue(QStringLiteral("y"), y());
+    settings.setValue(QStringLiteral("outputFolder"), QDir::toNativeSeparators(output_folder));
+    settings.setValue(QStringLiteral("sizeMode"), size_mode);
+    settings.sync();
+}
+
+QRect CaptureFrame::_virtual_geometry() const
+{
+    QList<QRect> geometries;
+    for (const QScreen *screen : QGuiApplication::screens())
+        geometries.append(screen->geometry());
+    return frame_geometry::virtual_geometry(geometries);
+}
+
+void CaptureFrame::_restore_position()
+{
+    const QRect virtual_rect = _virtual_geometry();
+    const QPoint stored(_setting_int(QStringLiteral("x"), virtual_rect.x() + 40),
+                        _setting_int(QStringLiteral("y"), virtual_rect.y() + 40));
+    move(frame_geometry::start_position(stored, virtual_rect));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include "platform/edges.h"
+
+// Pure geometry of the frame and its control bar. Everything is in the toolkit's global
+// coordinates, which the program keeps equal to device pixels; QRect right() and bottom() are
+// inclusive. The frame passes the real screens' geometries in, the tests pass tables.
+namespace frame_geometry {
+
+int clamp_capture_size(int value);
+
+// Bounding rectangle of all screens' full geometries; 1920 x 1080 at the origin with none.
+QRect virtual_geometry(const QList<QRect> &screens);
+
+// The stored top-left corner if the 80 x 80 square there touches the virtual desktop, else the
+// desktop's top-left corner plus (40, 40).
+QPoint start_position(QPoint stored, const QRect &virtual_rect);
+
+// Index of the screen sharing the largest area with frame; ties go to the earlier screen, so a
+// frame off every screen gets the first one. -1 when there are no screens.
+int capture_screen_index(const QRect &frame, const QList<QRect> &screens);
+
+// Top-left corner for the control bar: 6 pixels above the frame, left-aligned with it, or below
+// it when there is no room above, kept inside the available area (its bottom limit wins).
+QPoint control_bar_position(const QRect &frame, QSize bar, const QRect &available);
+
+// The frame's new outer geometry when the edges of start are dragged by delta, keeping the
+// opposite edges fixed and the outer size within 56 ... 16390.
+QRect resized_geometry(const QRect &start, EdgeSet edges, QPoint delta);
+
+// The rectangle inside the border of a frame whose outer top-left corner is at top_left.
+QRect capture_rect(QPoint top_left, int capture_width, int capture_height);
+
+} // namespace frame_geometry

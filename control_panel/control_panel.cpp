@@ -1,0 +1,188 @@
+#include "control_panel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "app_constants.h"
+#include "capture_frame/capture_frame.h"
+
+namespace {
+
+const char *const CUSTOM_ITEM_TEXT = "任意サイズ";
+
+QString preset_text(int width, int height)
+{
+    return QString::number(width) + QStringLiteral(" × ") + QString::number(height);
+}
+
+} // namespace
+
+ControlPanel::ControlPanel(CaptureFrame *owner_frame)
+    : QFrame(owner_frame, Qt::Tool), owner(owner_frame)
+{
+    setObjectName(QStringLiteral("controlPanel"));
+    setWindowTitle(QStringLiteral("Quendrix 操作バー"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    setAttribute(Qt::WA_StyledBackground);
+
+    size_combo = new QComboBox(this);
+    for (const auto &[width, height] : PRESETS)
+        size_combo->addItem(preset_text(width, height), QSize(width, height));
+    size_combo->addItem(QString::fromUtf8(CUSTOM_ITEM_TEXT));
+    size_combo->setMinimumWidth(138);
+    size_combo->setToolTip(QStringLiteral("キャプチャサイズを選択"));
+
+    auto *validator = new QIntValidator(MIN_CAPTURE_SIZE, MAX_CAPTURE_SIZE, this);
+    width_edit = new QLineEdit(this);
+    width_edit->setFixedWidth(54);
+    width_edit->setValidator(validator);
+    height_edit = new QLineEdit(this);
+    height_edit->setFixedWidth(54);
+    height_edit->setValidator(validator);
+
+    auto *apply_button = new QPushButton(QStringLiteral("適用"), this);
+    connect(apply_button, &QPushButton::clicked, this, &ControlPanel::apply_custom_size);
+
+    swap_button = new QPushButton(QStringLiteral("↔"), this);
+    swap_button->setFixedWidth(34);
+    swap_button->setToolTip(QStringLiteral("幅と高さを入れ替える"));
+    connect(swap_button, &QPushButton::clicked, owner, &CaptureFrame::swap_size);
+
+    custom_widget = new QWidget(this);
+    auto *custom_row = new QHBoxLayout(custom_widget);
+    custom_row->setContentsMargins(0, 0, 0, 0);
+    custom_row->setSpacing(4);
+    custom_row->addWidget(new QLabel(QStringLiteral("横"), custom_widget));
+    custom_row->addWidget(width_edit);
+    custom_row->addWidget(new QLabel(QStringLiteral("× 縦"), custom_widget));
+    custom_row->addWidget(height_edit);
+    custom_row->addWidget(apply_button);
+
+    auto *save_button = new QPushButton(QStringLiteral("保存"), this);
+    save_button->setObjectName(QStringLiteral("saveButton"));
+    save_button->setToolTip(QStringLiteral("キャプチャを保存（Enter）"));
+
+    folder_button = new QPushButton(QStringLiteral("保存先変更"), this);
+
+    auto *exit_button = new QPushButton(QStringLiteral("終了"), this);
+    exit_button->setToolTip(QStringLiteral("終了（Esc）"));
+    connect(exit_button, &QPushButton::clicked, qApp, &QApplication::quit);
+
+    notification = new QLabel(this);
+    notification->setObjectName(QStringLiteral("notification"));
+    notification->hide();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(7, 6, 7, 6);
+    row->setSpacing(5);
+    row->addWidget(size_combo);
+    row->addWidget(custom_widget);
+    row->addWidget(swap_button);
+    row->addWidget(save_button);
+    row->addWidget(folder_button);
+    row->addWidget(exit_button);
+    row->addWidget(notification);
+
+    // Connected last, so that filling the list above does not resize the frame.
+    connect(size_combo, &QComboBox::currentIndexChanged, this,
+            &ControlPanel::on_size_selection_changed);
+}
+
+void ControlPanel::on_size_selection_changed(int index)
+{
+    const QVariant data = size_combo->itemData(index);
+    const bool custom = !data.isValid();
+    custom_widget->setVisible(custom);
+    if (custom) {
+        owner->size_mode = QStringLiteral("custom");
+        owner->_save_settings();
+    } else {
+        const QSize size = data.toSize();
+        owner->set_capture_size(size.width(), size.height(), QStringLiteral("preset"));
+    }
+    adjustSize();
+    owner->position_control_bar();
+}
+
+bool ControlPanel::_read_entry(const QLineEdit *edit, int *value) const
+{
+    QString text = edit->text();
+    int pos = 0;
+    if (edit->validator()->validate(text, pos) != QValidator::Acceptable)
+        return false;
+    // The validator may accept the locale's digit-group separators; only plain decimal counts.
+    bool ok = false;
+    *value = text.toInt(&ok, 10);
+    return ok && *value >= MIN_CAPTURE_SIZE && *value <= MAX_CAPTURE_SIZE;
+}
+
+void ControlPanel::apply_custom_size()
+{
+    int width = 0;
+    int height = 0;
+    if (!_read_entry(width_edit, &width) || !_read_entry(height_edit, &height)) {
+        show_notification(QString::number(MIN_CAPTURE_SIZE) + QStringLiteral("～") +
+                              QString::number(MAX_CAPTURE_SIZE) +
+                              QStringLiteral(" の整数を入力してください"),
+                          true);
+        return;
+    }
+    owner->set_capture_size(width, height, QStringLiteral("custom"));
+}
+
+void ControlPanel::update_values(int width, int height, const QString &folder, const QString &mode)
+{
+    width_edit->setText(QString::number(width));
+    height_edit->setText(QString::number(height));
+
+    int preset_index = -1;
+    if (mode == QLatin1String("preset")) {
+        for (int i = 0; i < int(PRESETS.size()); ++i) {
+            const QVariant data = size_combo->itemData(i);
+            if (data.isValid() && data.toSize() == QSize(width, height)) {
+                preset_index = i;
+                break;
+            }
+        }
+    }
+    const int custom_index = size_combo->count() - 1;
+    const int target = preset_index >= 0 ? preset_index : custom_index;
+
+    const bool blocked = size_combo->blockSignals(true);
+    size_combo->setCurrentIndex(target);
+    size_combo->blockSignals(blocked);
+
+    custom_widget->setVisible(target == custom_index);
+    folder_button->setToolTip(QStringLiteral("保存先を変更\n現在: ") +
+                              QDir::toNativeSeparators(folder));
+    adjustSize();
+}
+
+void ControlPanel::show_notification(const QString &text, bool error)
+{
+    notification->setProperty("error", error);
+    notification->style()->unpolish(notification);
+    notification->style()->polish(notification);
+    notification->setText(text);
+    notification->show();
+    adjustSize();
+    owner->position_control_bar();
+    // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
+    QTimer::singleShot(NOTIFICATION_MS, this, &ControlPanel::_hide_notification);
+}
+
+void ControlPanel::_hide_notification()
+{
+    notification->clear();
+    notification->hide();
+    adjustSize();
+    owner->position_control_bar();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+
+class CaptureFrame;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The floating tool window with the size selection, the action buttons and the notifications.
+// It holds no state beyond its widgets: values come in through update_values, changes go out
+// through the frame's operations.
+class ControlPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit ControlPanel(CaptureFrame *owner);
+
+    void update_values(int width, int height, const QString &folder, const QString &mode);
+    void show_notification(const QString &text, bool error = false);
+
+    CaptureFrame *owner;
+    QComboBox *size_combo;
+    QLineEdit *width_edit;
+    QLineEdit *height_edit;
+    QPushButton *swap_button;
+    QWidget *custom_widget;
+    QPushButton *folder_button;
+    QLabel *notification;
+
+public slots:
+    void on_size_selection_changed(int index);
+    void apply_custom_size();
+    void _hide_notification();
+
+private:
+    bool _read_entry(const QLineEdit *edit, int *value) const;
+};

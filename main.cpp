@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+#include "app_constants.h"
+#include "capture_frame/capture_frame.h"
+#include "startup.h"
+
+int main(int argc, char *argv[])
+{
+    // All of these must run before the application object exists.
+    choose_platform();
+    disable_toolkit_scaling();
+    enable_per_monitor_dpi_awareness();
+    set_windows_app_user_model_id();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+
+    const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));
+    if (QFileInfo::exists(icon_path))
+        QApplication::setWindowIcon(QIcon(icon_path));
+
+    CaptureFrame frame;
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
+    return app.exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+// Window edges under a point, and the Win32 hit-test codes for them. Standard C++ only, so the
+// Windows hit-test path and the tests on other platforms share exactly this code.
+
+struct EdgeSet
+{
+    bool left = false;
+    bool right = false;
+    bool top = false;
+    bool bottom = false;
+
+    bool empty() const { return !left && !right && !top && !bottom; }
+    bool operator==(const EdgeSet &) const = default;
+};
+
+inline constexpr int HTCAPTION = 2;
+inline constexpr int HTLEFT = 10;
+inline constexpr int HTRIGHT = 11;
+inline constexpr int HTTOP = 12;
+inline constexpr int HTTOPLEFT = 13;
+inline constexpr int HTTOPRIGHT = 14;
+inline constexpr int HTBOTTOM = 15;
+inline constexpr int HTBOTTOMLEFT = 16;
+inline constexpr int HTBOTTOMRIGHT = 17;
+
+// Edges whose band (margin pixels from the outer edge) contains (x, y) in window coordinates.
+// "left" wins over "right" and "top" over "bottom".
+EdgeSet hit_test_edges(int x, int y, int width, int height, int margin);
+
+// The WM_NCHITTEST answer: the edge's code, or HTCAPTION for the interior.
+int hit_code(EdgeSet edges);
+
+struct ScreenPoint
+{
+    int x = 0;
+    int y = 0;
+    bool operator==(const ScreenPoint &) const = default;
+};
+
+// GET_X_LPARAM / GET_Y_LPARAM: the low and the next 16 bits as signed numbers; higher bits of
+// a 64-bit lParam are ignored.
+ScreenPoint decode_point_lparam(std::int64_t lparam);

@@ -1,0 +1,36 @@
+#include "screen_grabber.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
+
+#include "platform/grabber_backends.h"
+
+void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
+{
+    QRegion outside(box);
+    for (const QRect &screen : screens)
+        outside -= screen;
+    if (outside.isEmpty())
+        return;
+    QPainter painter(image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &part : outside)
+        painter.fillRect(part.translated(-box.topLeft()), Qt::black);
+}
+
+std::unique_ptr<ScreenGrabber> create_screen_grabber()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (auto grabber = create_platform_grabber(platform))
+        return grabber;
+    return std::make_unique<UnsupportedScreenGrabber>(platform);
+}
+
+UnsupportedScreenGrabber::UnsupportedScreenGrabber(const QString &platform) : _platform(platform) {}
+
+GrabResult UnsupportedScreenGrabber::grab(const QRect &)
+{
+    return {QImage(), QStringLiteral("この環境（%1）では画面をキャプチャできません")
+                          .arg(_platform.isEmpty() ? QStringLiteral("unknown") : _platform)};
+}

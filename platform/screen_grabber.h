@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+// A grab of the desktop, or the reason there is none. A null image is always a failure.
+struct GrabResult
+{
+    QImage image;
+    QString error;
+};
+
+// Copies a box of the whole virtual desktop (every monitor, no layered windows) in the
+// toolkit's global coordinates, which the program keeps equal to device pixels. The image is
+// exactly box.size(), opaque; whatever lies beyond every screen is black.
+class ScreenGrabber
+{
+public:
+    virtual ~ScreenGrabber() = default;
+    virtual GrabResult grab(const QRect &box) = 0;
+};
+
+// The back end for the platform the application runs on; one that always fails, with a message
+// saying so, where the screen can't be grabbed.
+std::unique_ptr<ScreenGrabber> create_screen_grabber();
+
+// Paints black what of image (covering box) lies outside every screen geometry.
+void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens);

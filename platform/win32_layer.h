@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "edges.h"
+
+// Every Win32 call of the program sits behind these functions. Standard C++ only, so the layer
+// builds with mingw-w64 and its tests run under wine. win32_layer_windows.cpp implements it on
+// Windows; win32_layer_other.cpp makes every call a no-op elsewhere.
+namespace win32 {
+
+inline constexpr int GWL_EXSTYLE_INDEX = -20;
+inline constexpr std::intptr_t WS_EX_TOOLWINDOW_BIT = 0x80;
+inline constexpr std::intptr_t WS_EX_APPWINDOW_BIT = 0x40000;
+// SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED
+inline constexpr unsigned SWP_APPLY_STYLE_FLAGS = 0x37;
+inline constexpr unsigned WM_NCHITTEST_MESSAGE = 0x84;
+inline constexpr std::intptr_t DPI_CONTEXT_PER_MONITOR_AWARE_V2 = -4;
+inline constexpr int PROCESS_PER_MONITOR_DPI_AWARE_VALUE = 2;
+
+// The extended style that gives a frameless window its own taskbar button.
+inline constexpr std::intptr_t taskbar_ex_style(std::intptr_t style)
+{
+    return (style & ~WS_EX_TOOLWINDOW_BIT) | WS_EX_APPWINDOW_BIT;
+}
+
+void enable_per_monitor_dpi_awareness();
+void set_app_user_model_id(const wchar_t *id);
+
+// Applies taskbar_ex_style to the window; false when it could not be done.
+bool configure_taskbar_style(std::uintptr_t window_handle);
+
+// If message points to a WM_NCHITTEST MSG, stores its screen point and returns true.
+bool read_nc_hit_test(const void *message, ScreenPoint *point);
+
+// Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height
+// 32-bit values, top-down, 0xffRRGGBB. Parts beyond the virtual desktop come back black.
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
+                 std::string *error);
+
+// Waits for the desktop compositor to finish its frame; does nothing where it can't.
+void flush_compositor();
+
+// Renames from to to unless to exists; never replaces a file.
+bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error);
+
+} // namespace win32

@@ -1,0 +1,36 @@
+#include "win32_layer.h"
+
+// Off Windows there is nothing to integrate with: every call does nothing.
+namespace win32 {
+
+void enable_per_monitor_dpi_awareness() {}
+
+void set_app_user_model_id(const wchar_t *) {}
+
+bool configure_taskbar_style(std::uintptr_t)
+{
+    return false;
+}
+
+bool read_nc_hit_test(const void *, ScreenPoint *)
+{
+    return false;
+}
+
+bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
+{
+    if (error)
+        *error = "the Windows screen copy is not available on this platform";
+    return false;
+}
+
+void flush_compositor() {}
+
+bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
+{
+    if (error)
+        *error = "not available on this platform";
+    return false;
+}
+
+} // namespace win32

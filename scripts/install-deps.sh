@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a make target needs and that are missing.
+#   scripts/install-deps.sh run|test|package|bench
+set -eu
+build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+    libxkbcommon-dev libxcb1-dev zlib1g-dev libdeflate-dev"
+run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
+test_packages="xvfb xauth x11-xserver-utils xdotool imagemagick pngcheck xcompmgr python3
+    python3-xlib g++-mingw-w64-x86-64 wine wine64"
+package_packages="dpkg-dev file desktop-file-utils appstream librsvg2-bin"
+bench_packages="scrot"
+
+case "${1:-run}" in
+run) wanted="$build_packages $run_packages" ;;
+test) wanted="$build_packages $run_packages $test_packages $package_packages" ;;
+package) wanted="$build_packages $package_packages" ;;
+bench) wanted="$build_packages $run_packages $test_packages $bench_packages" ;;
+*) echo "usage: $0 run|test|package|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+else
+    echo "These Debian packages are missing and neither root nor sudo is at hand:$missing" >&2
+    exit 1
+fi
+echo "Installing:$missing"
+# wine is built for i386 as well; Debian's wine package works without that architecture.
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+$sudo apt-get install -y -qq --no-install-recommends $missing

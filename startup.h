@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Process set-up that must precede the toolkit, and the program's resource lookup.
+
+// The resource base directory joined with relative_path. The base is the installed data
+// directory ("<prefix>/share/quendrix") when the program runs from an installed tree, and
+// otherwise the directory holding the executable. Does not check that the file exists.
+QString resource_path(const QString &relative_path);
+
+// Makes the process per-monitor DPI aware on Windows; nothing elsewhere.
+void enable_per_monitor_dpi_awareness();
+
+// Gives the process its fixed taskbar identity on Windows; nothing elsewhere.
+void set_windows_app_user_model_id();
+
+// Pins the toolkit to device pixels before the application object exists (see startup.cpp).
+void disable_toolkit_scaling();
+
+// On a Wayland session with XWayland, runs on the xcb platform unless the user chose one.
+void choose_platform();
