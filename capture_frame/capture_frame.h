@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/edges.h"
 
@@ -88,7 +89,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _perform_capture(const QRect &rect);
+    enum class CaptureTarget { File, Clipboard };
+
+    void _start_capture(CaptureTarget target);
+    void _perform_capture(const QRect &rect, CaptureTarget target);
+    // Saves image; returns the message and whether it is an error.
+    std::pair<QString, bool> _save_to_file(const QImage &image, const QRect &rect,
+                                           const QDateTime &time);
+    std::pair<QString, bool> _copy_to_clipboard(const QImage &image);
     void _read_settings();
     void _create_shortcuts();
     void _show_after_capture();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,10 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
     *already_exists = false;
     const QByteArray from = QFile::encodeName(temp_path);
     const QByteArray to = QFile::encodeName(final_path);
+    // The temporary file was made private; the capture gets the user's usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(from.constData(), 0666 & ~mask);
     // link() creates the name only if it does not exist yet: the check and the claim are one.
     if (::link(from.constData(), to.constData()) == 0) {
         ::unlink(from.constData());

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Shared by the tests: a private settings folder, so that no test touches the user's store.
+// Call before the first QSettings (or CaptureFrame) is created.
+class IsolatedSettings
+{
+public:
+    IsolatedSettings();
+    // The native settings file of the program's store.
+    QString settings_file() const;
+    // Writes raw text as the whole store (an INI file on Linux).
+    void write_raw(const QByteArray &content) const;
+    QString path() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+};
