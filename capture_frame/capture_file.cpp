@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_claim.h"
 
@@ -30,6 +35,54 @@ QString next_free_capture_path(const QString &folder, const QString &stamp)
     }
 }
 
+namespace {
+
+// The cause of a failed folder creation, in the words the user reads.
+QString folder_error_cause(const std::error_code &code)
+{
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        return QStringLiteral("書き込む権限がありません");
+    if (code == std::errc::read_only_file_system)
+        return QStringLiteral("読み取り専用のドライブです");
+    if (code == std::errc::filename_too_long)
+        return QStringLiteral("名前が長すぎます");
+    if (code == std::errc::no_space_on_device)
+        return QStringLiteral("ディスクの空き容量が足りません");
+    return QString::fromLocal8Bit(code.message());
+}
+
+// A full disk often shows only as a short write that the file itself does not flag as an
+// error, so the free space is asked for as well.
+bool disk_nearly_full(const QString &folder, qint64 needed)
+{
+    QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() < std::max<qint64>(needed, 1 << 20);
+}
+
+QString open_failure(const QTemporaryFile &temp, const QString &folder)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (QStorageInfo(folder).isReadOnly())
+        return QStringLiteral("読み取り専用のドライブには保存できません: %1").arg(native);
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("このフォルダに書き込む権限がありません: %1").arg(native);
+    if (disk_nearly_full(folder, 0))
+        return QStringLiteral("ディスクの空き容量が足りません: %1").arg(native);
+    return QStringLiteral("フォルダに書き込めません（%1）: %2").arg(temp.errorString(), native);
+}
+
+QString write_failure(const QString &error, const QString &folder, const QImage &image)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (disk_nearly_full(folder, image.sizeInBytes()))
+        return QStringLiteral("ディスクの空き容量が足りません（残り %1 KB）: %2")
+            .arg(QStorageInfo(folder).bytesAvailable() / 1024)
+            .arg(native);
+    return QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native);
+}
+
+} // namespace
+
 QString make_output_folder(const QString &folder)
 {
     const QString native = QDir::toNativeSeparators(folder);
@@ -38,39 +91,42 @@ QString make_output_folder(const QString &folder)
         return QString();
     if (info.exists())
         return QStringLiteral("保存先がフォルダではなくファイルです: %1").arg(native);
-    // Find the first entry of the path that exists but is no folder: that is why mkpath fails.
+    // Find the first entry of the path that exists but is no folder: that is why creation fails.
     QString parent = QFileInfo(folder).absolutePath();
     while (!QFileInfo(parent).exists() && QFileInfo(parent).absolutePath() != parent)
         parent = QFileInfo(parent).absolutePath();
     if (QFileInfo(parent).exists() && !QFileInfo(parent).isDir())
         return QStringLiteral("フォルダの途中にファイルがあります: %1")
             .arg(QDir::toNativeSeparators(parent));
-    if (!QDir().mkpath(folder))
-        return QStringLiteral(
-                   "フォルダを作成できません（書き込み権限がないか、名前が長すぎます）: %1")
-            .arg(native);
+    // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
+    if (code || !QFileInfo(folder).isDir())
+        return QStringLiteral("フォルダを作成できません（%1）: %2")
+            .arg(code ? folder_error_cause(code) : QStringLiteral("原因不明"), native);
     return QString();
 }
 
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info)
 {
-    const QString native_folder = QDir::toNativeSeparators(folder);
+    if (const QString failure = make_output_folder(folder); !failure.isEmpty())
+        return {QString(), failure};
     // The temporary file sits in the target folder, so the final claim never crosses devices.
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part")));
     if (!temp.open())
-        return {QString(), QStringLiteral("フォルダに書き込めません（%1）: %2")
-                               .arg(temp.errorString(), native_folder)};
+        return {QString(), open_failure(temp, folder)};
     QString error = write_png(image, &temp, info);
     if (error.isEmpty() && !temp.flush())
         error = temp.errorString();
+    if (error.isEmpty()) {
+        temp.close();
+        if (temp.error() != QFileDevice::NoError)
+            error = temp.errorString();
+    }
+    // The partial file is still there while the free space is asked for; it goes with temp.
     if (!error.isEmpty())
-        return {QString(),
-                QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native_folder)};
-    temp.close();
-    if (temp.error() != QFileDevice::NoError)
-        return {QString(), QStringLiteral("ファイルを書き込めません（%1）: %2")
-                               .arg(temp.errorString(), native_folder)};
+        return {QString(), write_failure(error, folder, image)};
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next counter is tried; an existing file is never replaced.
@@ -87,5 +143,6 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
                                    .arg(claim_error, QDir::toNativeSeparators(candidate))};
         candidate = next_free_capture_path(folder, stamp);
     }
-    return {QString(), QStringLiteral("空いているファイル名がありません: %1").arg(native_folder)};
+    return {QString(), QStringLiteral("空いているファイル名がありません: %1")
+                           .arg(QDir::toNativeSeparators(folder))};
 }
