@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
@@ -94,6 +97,40 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     // Connected last, so that filling the list above does not resize the frame.
     connect(size_combo, &QComboBox::currentIndexChanged, this,
             &ControlPanel::on_size_selection_changed);
+}
+
+void ControlPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        _fit_fixed_widths();
+    QFrame::changeEvent(event);
+}
+
+void ControlPanel::showEvent(QShowEvent *event)
+{
+    _fit_fixed_widths();
+    QFrame::showEvent(event);
+}
+
+void ControlPanel::_fit_fixed_widths()
+{
+    // The fixed widths suit the usual font size. A larger font (a high Xft.dpi, a desktop's
+    // text scaling) would clip "↔" and five-digit sizes, so the widths grow with the text.
+    swap_button->ensurePolished();
+    swap_button->setFixedWidth(std::max(34, swap_button->sizeHint().width()));
+    for (QLineEdit *edit : {width_edit, height_edit}) {
+        edit->ensurePolished();
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        // The line edit keeps 2 pixels of margin on each side and 1 for the cursor.
+        const QSize text(edit->fontMetrics().horizontalAdvance(QString::number(MAX_CAPTURE_SIZE)) +
+                             5,
+                         edit->fontMetrics().height());
+        const int needed =
+            edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+        edit->setFixedWidth(std::max(54, needed));
+    }
 }
 
 void ControlPanel::on_size_selection_changed(int index)

@@ -35,6 +35,11 @@ public slots:
     void apply_custom_size();
     void _hide_notification();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void _fit_fixed_widths();
     bool _read_entry(const QLineEdit *edit, int *value) const;
 };
