@@ -120,6 +120,8 @@ void CaptureFrame::showEvent(QShowEvent *event)
     position_control_bar();
     panel->raise();
     QWidget::showEvent(event);
+    // The frame's own keys need the focus within its window whenever the window is activated.
+    setFocus(Qt::ActiveWindowFocusReason);
     _configure_windows_taskbar_style();
 }
 

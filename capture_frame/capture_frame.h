@@ -84,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -100,6 +101,11 @@ private:
     void _read_settings();
     void _create_shortcuts();
     void _show_after_capture();
+    // The end of every user resize, from the mouse or the keys: the window takes target and
+    // the capture size follows it.
+    void _apply_interactive_geometry(const QRect &target);
+    // Arrow keys: moves by (dx, dy), or grows the right and bottom edges by them with resize.
+    void _nudge(int dx, int dy, bool resize);
 
     std::unique_ptr<ScreenGrabber> _grabber;
 };

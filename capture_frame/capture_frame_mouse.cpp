@@ -101,8 +101,12 @@ void CaptureFrame::_resize_from_global(QPoint global_position)
 {
     if (!resize_start_geometry || !resize_start_global)
         return;
-    const QRect target = frame_geometry::resized_geometry(*resize_start_geometry, resize_edges,
-                                                          global_position - *resize_start_global);
+    _apply_interactive_geometry(frame_geometry::resized_geometry(
+        *resize_start_geometry, resize_edges, global_position - *resize_start_global));
+}
+
+void CaptureFrame::_apply_interactive_geometry(const QRect &target)
+{
     setGeometry(target);
     capture_width = target.width() - 2 * BORDER_WIDTH;
     capture_height = target.height() - 2 * BORDER_WIDTH;
