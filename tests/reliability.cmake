@@ -1,0 +1,12 @@
+# Reliability: hostile settings stores, failing disks, killed writers, long runs, the largest
+# size. Tests that mount (tmpfs, read-only binds) do it in a private mount namespace of their
+# own and skip those cases where the system refuses.
+set(reliability_support
+    ${CMAKE_CURRENT_LIST_DIR}/reliability/scoped_mount.h
+    ${CMAKE_CURRENT_LIST_DIR}/reliability/scoped_mount.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/reliability/capture_checks.h
+    ${CMAKE_CURRENT_LIST_DIR}/reliability/capture_checks.cpp)
+
+quendrix_add_test(tst_bad_settings offscreen reliability/tst_bad_settings.cpp)
+target_link_libraries(tst_bad_settings PRIVATE quendrix_test_support)
+target_include_directories(tst_bad_settings PRIVATE ${CMAKE_CURRENT_LIST_DIR})
