@@ -25,6 +25,14 @@ inline constexpr std::intptr_t taskbar_ex_style(std::intptr_t style)
     return (style & ~WS_EX_TOOLWINDOW_BIT) | WS_EX_APPWINDOW_BIT;
 }
 
+// Looks up an entry point that a Windows version may lack ("shcore.dll",
+// "SetProcessDpiAwareness"); nullptr when the module or the name is missing. Tests put fakes in
+// its place to follow the fallbacks; nullptr restores the system's lookup.
+using ProcResolver = void *(*)(const char *module, const char *name);
+void set_proc_resolver(ProcResolver resolver);
+
+// SetProcessDpiAwarenessContext(PER_MONITOR_AWARE_V2); only where that entry point is missing,
+// shcore's SetProcessDpiAwareness(PER_MONITOR_DPI_AWARE). Results are not examined.
 void enable_per_monitor_dpi_awareness();
 void set_app_user_model_id(const wchar_t *id);
 

@@ -3,6 +3,8 @@
 // Off Windows there is nothing to integrate with: every call does nothing.
 namespace win32 {
 
+void set_proc_resolver(ProcResolver) {}
+
 void enable_per_monitor_dpi_awareness() {}
 
 void set_app_user_model_id(const wchar_t *) {}

@@ -1,0 +1,243 @@
+// The layer's header comes first: edges.h names HTCAPTION and friends, which <windows.h> turns
+// into macros.
+#include "win32_layer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The layer keeps its own copies of the numbers so that its header needs no <windows.h>.
+static_assert(win32::GWL_EXSTYLE_INDEX == GWL_EXSTYLE);
+static_assert(win32::WS_EX_TOOLWINDOW_BIT == WS_EX_TOOLWINDOW);
+static_assert(win32::WS_EX_APPWINDOW_BIT == WS_EX_APPWINDOW);
+static_assert(win32::SWP_APPLY_STYLE_FLAGS ==
+              (SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
+static_assert(win32::WM_NCHITTEST_MESSAGE == WM_NCHITTEST);
+
+namespace win32 {
+
+namespace {
+
+using SetDpiAwarenessContextFn = BOOL(WINAPI *)(HANDLE);
+using SetDpiAwarenessFn = HRESULT(WINAPI *)(int);
+using SetAppUserModelIdFn = HRESULT(WINAPI *)(const wchar_t *);
+using DwmFlushFn = HRESULT(WINAPI *)();
+
+void *system_proc(const char *module, const char *name)
+{
+    HMODULE handle = GetModuleHandleA(module);
+    // Only from the system folder, never from beside the program. The module stays loaded for
+    // the life of the process, as the entry point may be called again.
+    if (!handle)
+        handle = LoadLibraryExA(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!handle)
+        return nullptr;
+    return reinterpret_cast<void *>(GetProcAddress(handle, name));
+}
+
+ProcResolver resolver = system_proc;
+
+template <typename Function> Function find_proc(const char *module, const char *name)
+{
+    return reinterpret_cast<Function>(resolver(module, name));
+}
+
+void set_error(std::string *error, const std::string &text)
+{
+    if (error)
+        *error = text;
+}
+
+std::string utf8(const wchar_t *text, int length)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string result(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// The system's own words for an error code, in the user's language.
+std::string system_message(DWORD code)
+{
+    wchar_t buffer[512];
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD length =
+        FormatMessageW(flags, nullptr, code, 0, buffer, DWORD(std::size(buffer)), nullptr);
+    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
+                          buffer[length - 1] == L' '))
+        --length;
+    if (length == 0)
+        return "Windows error " + std::to_string(code);
+    return utf8(buffer, int(length));
+}
+
+struct Box
+{
+    long long left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Box virtual_desktop()
+{
+    const long long left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const long long top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+            top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// Copies the part of the screen inside `part` into the DIB's matching place; false with the
+// reason when the screen can't be read.
+bool copy_from_screen(HDC screen, const Box &box, const Box &part, int width, int height,
+                      std::uint32_t *pixels, std::string *error)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // negative: top-down rows, like the caller's image
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        if (dib)
+            DeleteObject(dib);
+        set_error(error, "no memory for a " + std::to_string(width) + " x " +
+                             std::to_string(height) + " screen copy");
+        return false;
+    }
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    // What BitBlt does not reach lies beyond the desktop and stays black.
+    std::memset(bits, 0, count * sizeof(std::uint32_t));
+
+    bool ok = false;
+    HDC memory = CreateCompatibleDC(screen);
+    if (memory) {
+        HGDIOBJ previous = SelectObject(memory, dib);
+        // SRCCOPY without CAPTUREBLT: layered windows stay out of the copy.
+        ok = BitBlt(memory, int(part.left - box.left), int(part.top - box.top),
+                    int(part.right - part.left), int(part.bottom - part.top), screen,
+                    int(part.left), int(part.top), SRCCOPY);
+        if (!ok)
+            set_error(error, "the screen could not be copied: " + system_message(GetLastError()));
+        GdiFlush();
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+    } else {
+        set_error(error, "no drawing context for the screen copy");
+    }
+    if (ok) {
+        // A DIB pixel is 0x00RRGGBB; the desktop is opaque.
+        const auto *source = static_cast<const std::uint32_t *>(bits);
+        std::transform(source, source + count, pixels,
+                       [](std::uint32_t pixel) { return pixel | 0xff000000u; });
+    }
+    DeleteObject(dib);
+    return ok;
+}
+
+} // namespace
+
+void set_proc_resolver(ProcResolver replacement)
+{
+    resolver = replacement ? replacement : system_proc;
+}
+
+void enable_per_monitor_dpi_awareness()
+{
+    const auto set_context =
+        find_proc<SetDpiAwarenessContextFn>("user32.dll", "SetProcessDpiAwarenessContext");
+    if (set_context) {
+        // Its answer is not looked at: only a missing entry point leads to the older call.
+        set_context(reinterpret_cast<HANDLE>(DPI_CONTEXT_PER_MONITOR_AWARE_V2));
+        return;
+    }
+    const auto set_awareness = find_proc<SetDpiAwarenessFn>("shcore.dll", "SetProcessDpiAwareness");
+    if (set_awareness)
+        set_awareness(PROCESS_PER_MONITOR_DPI_AWARE_VALUE);
+}
+
+void set_app_user_model_id(const wchar_t *id)
+{
+    const auto set_id =
+        find_proc<SetAppUserModelIdFn>("shell32.dll", "SetCurrentProcessExplicitAppUserModelID");
+    if (set_id && id)
+        set_id(id);
+}
+
+bool configure_taskbar_style(std::uintptr_t window_handle)
+{
+    const auto window = reinterpret_cast<HWND>(window_handle);
+    if (!window || !IsWindow(window))
+        return false;
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE_INDEX);
+    SetWindowLongPtrW(window, GWL_EXSTYLE_INDEX, taskbar_ex_style(style));
+    // The window system applies a changed extended style only with SWP_FRAMECHANGED.
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_APPLY_STYLE_FLAGS);
+    return true;
+}
+
+bool read_nc_hit_test(const void *message, ScreenPoint *point)
+{
+    const auto *msg = static_cast<const MSG *>(message);
+    if (!msg || msg->message != WM_NCHITTEST)
+        return false;
+    if (point)
+        *point = decode_point_lparam(std::int64_t(msg->lParam));
+    return true;
+}
+
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
+                 std::string *error)
+{
+    if (width <= 0 || height <= 0 || !pixels) {
+        set_error(error, "the box to copy is empty");
+        return false;
+    }
+    const Box box{left, top, (long long)left + width, (long long)top + height};
+    const Box desktop = virtual_desktop();
+    const Box part{std::max(box.left, desktop.left), std::max(box.top, desktop.top),
+                   std::min(box.right, desktop.right), std::min(box.bottom, desktop.bottom)};
+    if (part.empty()) {
+        std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), 0xff000000u);
+        return true;
+    }
+    HDC screen = GetDC(nullptr);
+    if (!screen) {
+        set_error(error, "the screen's drawing context is not available");
+        return false;
+    }
+    const bool ok = copy_from_screen(screen, box, part, width, height, pixels, error);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+void flush_compositor()
+{
+    // Without the compositor (or where it can't answer) there is no frame to wait for.
+    if (const auto flush = find_proc<DwmFlushFn>("dwmapi.dll", "DwmFlush"))
+        flush();
+}
+
+bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error)
+{
+    if (!from || !to) {
+        set_error(error, "no file name given");
+        return false;
+    }
+    // No MOVEFILE_REPLACE_EXISTING: a name that is taken makes the move fail.
+    if (MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH))
+        return true;
+    set_error(error, system_message(GetLastError()));
+    return false;
+}
+
+} // namespace win32

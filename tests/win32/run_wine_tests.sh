@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Cross-builds the Win32 layer and its tests with mingw-w64 and runs them under wine, on an
+# Xvfb of its own (wine creates no window without a display) and in a fresh wine prefix.
+#   run_wine_tests.sh [build-dir]
+# Passes when the program exits with 0 and its closing line says "N passed, 0 failed".
+# wine's stderr carries harmless noise; it is shown, never judged.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build_dir=${1:-$(mktemp -d)}
+mkdir -p "$build_dir"
+cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++}
+
+if [ "${2:-}" = "--under-display" ]; then
+    # Second stage, on the private display: one wine prefix, removed afterwards.
+    prefix=$(mktemp -d)
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    cleanup() {
+        timeout 30 wineserver -k 2>/dev/null
+        timeout 30 wineserver -w 2>/dev/null
+        rm -rf "$prefix"
+    }
+    trap cleanup EXIT
+    started=$(date +%s%N)
+    timeout 120 wine wineboot --init >"$build_dir/wineboot.log" 2>&1 ||
+        { echo "wineboot failed:"; cat "$build_dir/wineboot.log"; exit 1; }
+    # Without this a crash opens a dialog on the display and waits for ever.
+    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1 || { echo "could not switch off the crash dialog"; exit 1; }
+    prefix_ready=$(date +%s%N)
+    timeout 120 wine "$build_dir/tst_win32_layer.exe" >"$build_dir/output.txt" \
+        2>"$build_dir/wine-stderr.txt"
+    status=$?
+    finished=$(date +%s%N)
+    cat "$build_dir/output.txt"
+    echo "wine prefix $(((prefix_ready - started) / 1000000)) ms," \
+        "tests $(((finished - prefix_ready) / 1000000)) ms"
+    last=$(tail -n 1 "$build_dir/output.txt" | tr -d '\r')
+    if [ "$status" -ne 0 ] || ! [[ "$last" =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]; then
+        echo "wine test program failed (exit code $status); its stderr:"
+        tail -n 40 "$build_dir/wine-stderr.txt"
+        exit 1
+    fi
+    exit 0
+fi
+
+for tool in "$cxx" wine wineserver Xvfb; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        { echo "$tool is missing: run scripts/install-deps.sh test"; exit 1; }
+done
+
+sources=(platform/win32_layer_windows.cpp platform/edges.cpp tests/win32/check.cpp
+    tests/win32/test_window.cpp tests/win32/tst_process.cpp tests/win32/tst_windows.cpp
+    tests/win32/tst_grab.cpp)
+objects=()
+pids=()
+for source in "${sources[@]}"; do
+    object="$build_dir/$(basename "$source" .cpp).o"
+    objects+=("$object")
+    "$cxx" -std=c++20 -Wall -Wextra -Werror -O1 -DUNICODE -D_UNICODE -I"$source_dir" \
+        -I"$here" -c "$source_dir/$source" -o "$object" &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    wait "$pid" || { echo "cross-compiling the Win32 layer tests failed"; exit 1; }
+done
+# A static runtime: wine then needs no mingw DLL (a missing one fails with 53 and no message).
+"$cxx" -static -static-libgcc -static-libstdc++ "${objects[@]}" -o "$build_dir/tst_win32_layer.exe" \
+    -lgdi32 -luser32 -lole32 || { echo "linking the Win32 layer tests failed"; exit 1; }
+
+exec "$source_dir/tests/run_with_xvfb.sh" "$0" "$build_dir" --under-display
