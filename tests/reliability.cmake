@@ -10,3 +10,8 @@ set(reliability_support
 quendrix_add_test(tst_bad_settings offscreen reliability/tst_bad_settings.cpp)
 target_link_libraries(tst_bad_settings PRIVATE quendrix_test_support)
 target_include_directories(tst_bad_settings PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+quendrix_add_test(tst_capture_failures xcb reliability/tst_capture_failures.cpp
+                  ${reliability_support})
+target_link_libraries(tst_capture_failures PRIVATE quendrix_test_support)
+target_include_directories(tst_capture_failures PRIVATE ${CMAKE_CURRENT_LIST_DIR})
