@@ -94,6 +94,7 @@ private slots:
     void resize_clamps();
     void keys_in_bar_entry_stay_there_data();
     void keys_in_bar_entry_stay_there();
+    void capture_from_bar_gives_frame_the_keys();
     void copy_puts_capture_on_clipboard();
     void failed_copy_leaves_clipboard();
     void saved_file_describes_itself_data();
@@ -309,6 +310,28 @@ void TestKeys::keys_in_bar_entry_stay_there()
     QVERIFY(!_frame->_settings_save_timer->isActive());
     QVERIFY(!_frame->capture_in_progress);
     QVERIFY(_frame->isVisible());
+}
+
+void TestKeys::capture_from_bar_gives_frame_the_keys()
+{
+    _frame->set_capture_size(300, 200, QStringLiteral("custom"));
+    QLineEdit *entry = _frame->panel->width_edit;
+    _frame->panel->activateWindow();
+    entry->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+    QTRY_VERIFY(entry->hasFocus());
+
+    // Return is application-wide: it saves from the bar's entry too.
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    QVERIFY(type_keys(QStringLiteral("Return")));
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+
+    QTRY_VERIFY(_frame->hasFocus());
+    const QPoint before = _frame->pos();
+    QVERIFY(type_keys(QStringLiteral("shift+Left")));
+    QTRY_COMPARE(_frame->pos(), before - QPoint(10, 0));
+    QCOMPARE(entry->text(), QStringLiteral("300"));
 }
 
 void TestKeys::copy_puts_capture_on_clipboard()
