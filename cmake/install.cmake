@@ -1,0 +1,72 @@
+# Install rules and packages. Linux: `cmake --install` lays out an FHS tree and `cpack -G DEB`
+# makes a Debian package of it. Windows: a folder that runs as it is, and `cpack -G ZIP` of it.
+set(QUENDRIX_APP_ID io.github.morvessa.Quendrix)
+
+if(WIN32)
+    target_sources(quendrix PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/quendrix.rc)
+
+    # resource_path looks for assets/ beside the executable.
+    install(TARGETS quendrix RUNTIME DESTINATION .)
+    install(FILES assets/Morvessa.ico DESTINATION assets)
+
+    # windeployqt copies Qt's DLLs and the platform plugin beside the program.
+    if(TARGET Qt6::windeployqt)
+        set(_deploy_options --no-translations)
+        if(MSVC)
+            # The Visual C++ runtime comes from InstallRequiredSystemLibraries below instead of
+            # windeployqt's redistributable installer.
+            list(APPEND _deploy_options --no-compiler-runtime)
+            set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+            include(InstallRequiredSystemLibraries)
+        endif()
+        install(CODE "
+            set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+            execute_process(
+                COMMAND \"$<TARGET_FILE:Qt6::windeployqt>\" ${_deploy_options}
+                        --dir \"\${_dir}\" \"\${_dir}/$<TARGET_FILE_NAME:quendrix>\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+    else()
+        message(WARNING "windeployqt not found: the installed folder will lack Qt's DLLs")
+    endif()
+
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_SYSTEM_NAME win64)
+else()
+    # Fixed names rather than GNUInstallDirs: resource_path finds the data only in
+    # <prefix>/share/quendrix beside <prefix>/bin.
+    install(TARGETS quendrix RUNTIME DESTINATION bin)
+    # No $ORIGIN/../lib search path: Qt comes from the system (or, for a Qt of its own prefix,
+    # from the directory it was linked from).
+    set_target_properties(quendrix PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
+    install(FILES assets/Morvessa.ico DESTINATION share/quendrix/assets)
+    install(FILES packaging/linux/${QUENDRIX_APP_ID}.desktop DESTINATION share/applications)
+    install(FILES packaging/linux/${QUENDRIX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+    install(DIRECTORY assets/icons/hicolor DESTINATION share/icons)
+
+    set(CPACK_GENERATOR DEB)
+endif()
+
+# cpack installs what is built and builds nothing: `make package` builds first, and a test that
+# packages the build must not start a build of the tree while other tests run from it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(CPACK_PACKAGE_NAME quendrix)
+set(CPACK_PACKAGE_VENDOR Morvessa)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save a screen region of exactly known pixel size")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A frameless, always-on-top frame with a 3-pixel red border whose interior is exactly
+the capture size. Enter saves the pixels inside the border as a time-stamped PNG file.")
+set(CPACK_PACKAGE_CONTACT "Morvessa <quendrix@morvessa.invalid>")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The libraries the program links come from dpkg-shlibdeps; the xcb platform plugin is loaded at
+# run time, so no linker record names it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# The bar's texts are Japanese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+
+include(CPack)
