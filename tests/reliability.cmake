@@ -15,3 +15,9 @@ quendrix_add_test(tst_capture_failures xcb reliability/tst_capture_failures.cpp
                   ${reliability_support})
 target_link_libraries(tst_capture_failures PRIVATE quendrix_test_support)
 target_include_directories(tst_capture_failures PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# Runs itself as the child that is killed while it writes.
+quendrix_add_test(tst_capture_killed offscreen reliability/tst_capture_killed.cpp
+                  ${reliability_support})
+target_link_libraries(tst_capture_killed PRIVATE quendrix_test_support)
+target_include_directories(tst_capture_killed PRIVATE ${CMAKE_CURRENT_LIST_DIR})
