@@ -3,14 +3,25 @@
 set(QUENDRIX_APP_ID io.github.morvessa.Quendrix)
 
 if(WIN32)
-    target_sources(quendrix PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/quendrix.rc)
+    # An absolute icon path: resource compilers differ in what a relative one is relative to.
+    set(QUENDRIX_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/assets/Morvessa.ico)
+    configure_file(packaging/windows/quendrix.rc.in quendrix.rc @ONLY)
+    target_sources(quendrix PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/quendrix.rc)
 
     # resource_path looks for assets/ beside the executable.
     install(TARGETS quendrix RUNTIME DESTINATION .)
     install(FILES assets/Morvessa.ico DESTINATION assets)
 
-    # windeployqt copies Qt's DLLs and the platform plugin beside the program.
+    # windeployqt copies Qt's DLLs and the platform plugin beside the program. Qt 6.4 may not
+    # export it as a target; it then sits in Qt's bin folder.
     if(TARGET Qt6::windeployqt)
+        set(_windeployqt $<TARGET_FILE:Qt6::windeployqt>)
+    else()
+        find_program(WINDEPLOYQT_EXECUTABLE windeployqt
+                     HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
+        set(_windeployqt ${WINDEPLOYQT_EXECUTABLE})
+    endif()
+    if(_windeployqt)
         set(_deploy_options --no-translations)
         if(MSVC)
             # The Visual C++ runtime comes from InstallRequiredSystemLibraries below instead of
@@ -22,7 +33,7 @@ if(WIN32)
         install(CODE "
             set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
             execute_process(
-                COMMAND \"$<TARGET_FILE:Qt6::windeployqt>\" ${_deploy_options}
+                COMMAND \"${_windeployqt}\" ${_deploy_options}
                         --dir \"\${_dir}\" \"\${_dir}/$<TARGET_FILE_NAME:quendrix>\"
                 COMMAND_ERROR_IS_FATAL ANY)")
     else()
