@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Cross-builds the Win32 layer and its tests with mingw-w64 and runs them under wine, on an
 # Xvfb of its own (wine creates no window without a display) and in a fresh wine prefix.
-#   run_wine_tests.sh [build-dir]
+#   run_wine_tests.sh BUILD_DIR   (the objects, the .exe and the logs go there)
 # Passes when the program exits with 0 and its closing line says "N passed, 0 failed".
-# wine's stderr carries harmless noise; it is shown, never judged.
+# wine's stderr carries harmless noise: shown on a failure, never judged.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-build_dir=${1:-$(mktemp -d)}
-mkdir -p "$build_dir"
+[ -n "${1:-}" ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+mkdir -p "$1"
+build_dir=$(cd "$1" && pwd)
 cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++}
 
 if [ "${2:-}" = "--under-display" ]; then
     # Second stage, on the private display: one wine prefix, removed afterwards.
     prefix=$(mktemp -d)
     export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # shellcheck disable=SC2317 # called by the trap
     cleanup() {
         timeout 30 wineserver -k 2>/dev/null
         timeout 30 wineserver -w 2>/dev/null
@@ -68,4 +70,5 @@ done
 "$cxx" -static -static-libgcc -static-libstdc++ "${objects[@]}" -o "$build_dir/tst_win32_layer.exe" \
     -lgdi32 -luser32 -lole32 || { echo "linking the Win32 layer tests failed"; exit 1; }
 
-exec "$source_dir/tests/run_with_xvfb.sh" "$0" "$build_dir" --under-display
+# 24-bit colour, so that the pattern comes back from the screen to the bit.
+XVFB_SCREEN=1920x1080x24 exec "$source_dir/tests/run_with_xvfb.sh" "$0" "$build_dir" --under-display
