@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +54,7 @@ private slots:
     void set_capture_size();
     void swap_in_preset_mode_gives_custom();
     void close_writes_settings();
+    void shortcuts_are_application_wide();
     void escape_quits_while_bar_has_focus();
 };
 
@@ -229,6 +231,20 @@ void TestCaptureFrame::close_writes_settings()
     QVERIFY(store_has(store, "y=234"));
     QVERIFY(store_has(store, "sizeMode=custom"));
     QVERIFY(!frame.panel->isVisible());
+}
+
+void TestCaptureFrame::shortcuts_are_application_wide()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    const QList<QKeySequence> keys{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                   QKeySequence(Qt::Key_Escape)};
+    QCOMPARE(frame.shortcuts.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QCOMPARE(frame.shortcuts.at(i)->key(), keys.at(i));
+        QCOMPARE(frame.shortcuts.at(i)->context(), Qt::ApplicationShortcut);
+        QCOMPARE(frame.shortcuts.at(i)->parent(), &frame);
+    }
 }
 
 void TestCaptureFrame::escape_quits_while_bar_has_focus()
