@@ -37,9 +37,10 @@ bench:
 	cmake --build $(BUILD_DIR) --target quendrix_bench -j $(JOBS)
 	tests/run_with_xvfb.sh bench/run_bench.sh $(BUILD_DIR)/bench/quendrix_bench
 
+# A Debian package of a Release build of the program alone (no tests), in build-release/.
 package:
 	@scripts/install-deps.sh package
-	$(MAKE) build BUILD_TYPE=Release BUILD_DIR=build-release
+	$(MAKE) build BUILD_TYPE=Release BUILD_DIR=build-release CMAKE_ARGS=-DBUILD_TESTING=OFF
 	cd build-release && cpack -G DEB
 
 format:
