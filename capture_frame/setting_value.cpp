@@ -1,5 +1,7 @@
 #include "setting_value.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -25,8 +27,9 @@ std::optional<int> setting_int_value(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::UShort:
-    case QMetaType::ULong:
         return saturate(value.toLongLong());
+    // Unsigned 64 bits on LP64: toLongLong would wrap the top half to negative numbers.
+    case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong v = value.toULongLong();
         return v > qulonglong(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
@@ -42,11 +45,18 @@ std::optional<int> setting_int_value(const QVariant &value)
         return int(d);
     }
     case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
         bool ok = false;
-        const qlonglong v = value.toString().trimmed().toLongLong(&ok, 10);
-        if (!ok)
-            return std::nullopt;
-        return saturate(v);
+        const qlonglong v = text.toLongLong(&ok, 10);
+        if (ok)
+            return saturate(v);
+        // A whole number too long for 64 bits is still a number: saturate it like the others,
+        // so that the caller's clamp applies instead of the default.
+        static const QRegularExpression long_number(QStringLiteral("^[+-]?[0-9]+$"));
+        if (long_number.match(text).hasMatch())
+            return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min()
+                                                     : std::numeric_limits<int>::max();
+        return std::nullopt;
     }
     default:
         return std::nullopt;

@@ -30,6 +30,8 @@ void TestSettingValue::conversion_data()
     QTest::newRow("long long in range") << QVariant(qlonglong(4096)) << OptionalInt(4096);
     QTest::newRow("long long above int") << QVariant(qlonglong(1) << 40) << OptionalInt(int_max);
     QTest::newRow("long long below int") << QVariant(-(qlonglong(1) << 40)) << OptionalInt(int_min);
+    QTest::newRow("unsigned long max")
+        << QVariant::fromValue(std::numeric_limits<unsigned long>::max()) << OptionalInt(int_max);
     QTest::newRow("unsigned long long max")
         << QVariant(std::numeric_limits<qulonglong>::max()) << OptionalInt(int_max);
 
@@ -40,6 +42,11 @@ void TestSettingValue::conversion_data()
         << QVariant(QStringLiteral("\t630\n")) << OptionalInt(630);
     QTest::newRow("text above int")
         << QVariant(QStringLiteral("99999999999")) << OptionalInt(int_max);
+    QTest::newRow("text beyond long long")
+        << QVariant(QStringLiteral(" 99999999999999999999999 ")) << OptionalInt(int_max);
+    QTest::newRow("text below long long")
+        << QVariant(QStringLiteral("-99999999999999999999999")) << OptionalInt(int_min);
+    QTest::newRow("text group separator") << QVariant(QStringLiteral("1,000")) << none;
     QTest::newRow("text abc") << QVariant(QStringLiteral("abc")) << none;
     QTest::newRow("text empty") << QVariant(QString()) << none;
     QTest::newRow("text spaces only") << QVariant(QStringLiteral("   ")) << none;
