@@ -1,0 +1,117 @@
+#include "root_background.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr QRgb FRAME_RED = 0xff2d2d;
+
+quint32 mix(quint32 value)
+{
+    value ^= value >> 16;
+    value *= 0x7feb352dU;
+    value ^= value >> 15;
+    value *= 0x846ca68bU;
+    value ^= value >> 16;
+    return value;
+}
+
+QString rgb_text(QRgb value)
+{
+    return QStringLiteral("#%1").arg(value & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+QImage noise_pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            QRgb value = mix(quint32(x) * 2654435761U ^ quint32(y) * 40503U) & 0xffffff;
+            if (value == FRAME_RED)
+                value ^= 1;
+            line[x] = 0xff000000U | value;
+        }
+    }
+    return image;
+}
+
+bool set_root_background(const QImage &image)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return false;
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, screen->root_depth, pixmap, screen->root,
+                      uint16_t(source.width()), uint16_t(source.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+    // Strips small enough for any request length limit.
+    const int stride = source.width() * 4;
+    const int rows_per_strip = std::max(1, (256 * 1024) / stride);
+    for (int y = 0; y < source.height(); y += rows_per_strip) {
+        const int rows = std::min(rows_per_strip, source.height() - y);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(source.width()),
+                      uint16_t(rows), 0, int16_t(y), 0, screen->root_depth, uint32_t(stride * rows),
+                      source.constScanLine(y));
+    }
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(connection, 0, screen->root, 0, 0, 0, 0);
+    xcb_free_gc(connection, gc);
+    xcb_free_pixmap(connection, pixmap); // the root keeps its own reference
+    // A round trip: every request above has been handled before anyone grabs.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+
+QImage expected_capture(const QImage &desktop, const QRect &box, const QList<QRect> &screens)
+{
+    QImage expected(box.size(), QImage::Format_RGB32);
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            const QPoint global = box.topLeft() + QPoint(x, y);
+            const bool on_screen =
+                std::any_of(screens.begin(), screens.end(),
+                            [&](const QRect &screen) { return screen.contains(global); });
+            expected.setPixel(x, y,
+                              on_screen && desktop.rect().contains(global) ? desktop.pixel(global)
+                                                                           : qRgb(0, 0, 0));
+        }
+    }
+    return expected;
+}
+
+QString first_difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb got = actual.pixel(x, y) & 0xffffff;
+            const QRgb want = expected.pixel(x, y) & 0xffffff;
+            if (got != want)
+                return QStringLiteral("%1,%2: got %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(rgb_text(got), rgb_text(want));
+        }
+    }
+    return QString();
+}

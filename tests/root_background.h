@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+// A deterministic picture in which neighbouring pixels differ and no pixel is the frame's red,
+// so a shifted, scaled or bordered copy never matches it by chance.
+QImage noise_pattern(QSize size);
+
+// Makes image the X root window's background. The server repaints it by itself wherever a
+// window above goes away, so it is on the screen again when a capture grabs, with no client
+// painting in between. False without an X connection.
+bool set_root_background(const QImage &image);
+
+// What a capture of box must hold: the desktop's pixels where a screen covers them, black
+// elsewhere (beyond the root and in the gaps between monitors).
+QImage expected_capture(const QImage &desktop, const QRect &box, const QList<QRect> &screens);
+
+// The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
+// empty text when they are equal in size and every pixel.
+QString first_difference(const QImage &actual, const QImage &expected);
