@@ -1,6 +1,7 @@
 // The frame's own keys on a real X window: the key presses come from the X server (xdotool,
 // through XTEST), so they reach only the window that really has the keyboard focus.
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -94,6 +95,7 @@ private slots:
     void resize_clamps();
     void keys_in_bar_entry_stay_there_data();
     void keys_in_bar_entry_stay_there();
+    void arrows_in_bar_list_pick_presets();
     void capture_from_bar_gives_frame_the_keys();
     void copy_puts_capture_on_clipboard();
     void failed_copy_leaves_clipboard();
@@ -310,6 +312,28 @@ void TestKeys::keys_in_bar_entry_stay_there()
     QVERIFY(!_frame->_settings_save_timer->isActive());
     QVERIFY(!_frame->capture_in_progress);
     QVERIFY(_frame->isVisible());
+}
+
+void TestKeys::arrows_in_bar_list_pick_presets()
+{
+    QComboBox *list = _frame->panel->size_combo;
+    QCOMPARE(list->currentIndex(), 0);
+    _frame->panel->activateWindow();
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+    QTRY_VERIFY(list->hasFocus());
+    const QPoint position = _frame->pos();
+
+    KeyCounter counter(list);
+    QVERIFY(type_keys(QStringLiteral("Down")));
+    QTRY_COMPARE(counter.presses, 1);
+
+    // The list's own meaning: the next preset, and the frame stays where it is.
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height),
+             QSize(PRESETS[1].first, PRESETS[1].second));
+    QCOMPARE(_frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(_frame->pos(), position);
 }
 
 void TestKeys::capture_from_bar_gives_frame_the_keys()
