@@ -1,24 +1,87 @@
 #!/usr/bin/env bash
-# Starts the program on its own Xvfb with a fresh settings folder and saves a picture of the
-# whole screen: scripts/screenshot.sh [program] [output.png]
+# Shows the program as a user sees it on a desktop and saves a picture of the whole screen:
+#   scripts/screenshot.sh [program] [output.png]
+# It runs on an Xvfb of its own, with a desktop picture and a compositor (xcompmgr), so the
+# almost transparent interior of the frame shows what lies beneath, as it does on a real desktop.
+# The program gets a fresh settings folder that puts the frame where its bar has room above it.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$here/build/quendrix}
-output=${2:-$here/docs/screenshot.png}
-mkdir -p "$(dirname "$output")"
-export XVFB_SCREEN=${XVFB_SCREEN:-1600x900x24}
-exec "$here/tests/run_with_xvfb.sh" bash -c '
-    set -eu
-    config=$(mktemp -d)
-    trap "rm -rf $config" EXIT
-    # A calm backdrop, so the frame and its almost transparent interior can be seen.
-    convert -size 1600x900 gradient:"#3a4a5c"-"#8fa3b8" /tmp/quendrix-backdrop.$$.png
-    display -window root /tmp/quendrix-backdrop.$$.png || true
-    rm -f /tmp/quendrix-backdrop.$$.png
-    XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb "$0" &
-    pid=$!
-    sleep 2
-    import -window root "$1"
-    kill $pid
-    wait $pid || true
-' "$program" "$output"
+
+if [ "${1:-}" != "--inside-xvfb" ]; then
+    program=$(realpath "${1:-$here/build/quendrix}")
+    output=${2:-$here/docs/screenshot.png}
+    [ -x "$program" ] || { echo "No program at $program: build it first (make build)." >&2; exit 1; }
+    for tool in Xvfb xcompmgr convert display import xdotool; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh test" >&2; exit 1; }
+    done
+    # The bar's texts are Japanese; without this font they come out as empty boxes.
+    fc-list :lang=ja | grep -q . || { echo "No Japanese font: install fonts-ipafont-gothic." >&2; exit 1; }
+    mkdir -p "$(dirname "$output")"
+    output=$(cd "$(dirname "$output")" && pwd)/$(basename "$output")
+    export XVFB_SCREEN=1600x900x24
+    exec "$here/tests/run_with_xvfb.sh" "$0" --inside-xvfb "$program" "$output"
+fi
+
+program=$2
+output=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A calm desktop with a document window on it: the part of the document inside the red border
+# is what a capture would save, and the see-through interior shows exactly that.
+font=$(fc-match -f '%{file}' 'DejaVu Sans')
+convert -size 1600x900 gradient:"#2f3d4f"-"#7f94aa" \
+    -fill "#f3f1ec" -stroke "#b9c2cc" -draw "roundrectangle 230,120 1370,820 6,6" \
+    -fill "#dfe4ea" -stroke none -draw "rectangle 231,121 1369,160" \
+    -font "$font" -pointsize 17 -fill "#3a4350" -draw "text 250,147 'Quarterly report.odt'" \
+    -fill "#2b5f8f" -pointsize 34 -draw "text 330,260 'Sales by region'" \
+    -fill "#4d5663" -pointsize 18 \
+    -draw "text 330,310 'North and West grew for the third quarter in a row, while the'" \
+    -draw "text 330,338 'South held steady. The chart below compares the four regions.'" \
+    -fill "#4f8fc9" -draw "rectangle 380,640 470,720" \
+    -fill "#e07b39" -draw "rectangle 520,520 610,720" \
+    -fill "#5aa469" -draw "rectangle 660,580 750,720" \
+    -fill "#b55d9a" -draw "rectangle 800,460 890,720" \
+    -stroke "#7a838f" -draw "line 350,721 1250,721" \
+    "$work/desktop.png"
+display -window root "$work/desktop.png"
+
+xcompmgr &
+pids+=($!)
+# Qt picks a translucent visual only when a compositor owns the screen's selection.
+for _ in $(seq 50); do
+    python3 -c 'from Xlib import display
+d = display.Display()
+raise SystemExit(d.get_selection_owner(d.intern_atom("_NET_WM_CM_S0")) == 0)' && break
+    sleep 0.1
+done
+
+# The frame over the document, with room above it for the bar.
+mkdir -p "$work/config/Morvessa"
+cat >"$work/config/Morvessa/Quendrix.conf" <<'EOF'
+[General]
+width=1000
+height=600
+x=297
+y=214
+sizeMode=preset
+EOF
+
+XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$program" &
+pids+=($!)
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Quendrix' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+# Time for the first paint and for the compositor to draw it.
+sleep 1
+import -window root "$output"
+echo "Saved $output"
