@@ -21,3 +21,8 @@ quendrix_add_test(tst_capture_killed offscreen reliability/tst_capture_killed.cp
                   ${reliability_support})
 target_link_libraries(tst_capture_killed PRIVATE quendrix_test_support)
 target_include_directories(tst_capture_killed PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+quendrix_add_test(tst_capture_endurance xcb reliability/tst_capture_endurance.cpp
+                  ${reliability_support})
+target_link_libraries(tst_capture_endurance PRIVATE quendrix_test_support)
+target_include_directories(tst_capture_endurance PRIVATE ${CMAKE_CURRENT_LIST_DIR})
