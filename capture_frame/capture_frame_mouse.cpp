@@ -22,6 +22,13 @@ bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qint
         *result = hit_code(_hit_test_edges(mapFromGlobal(QPoint(point.x, point.y))));
         return true;
     }
+    // The capture size is in device pixels: a move to a monitor of another scale keeps it.
+    std::intptr_t answer = 0;
+    if (win32::keep_size_on_dpi_change(message, frameGeometry().width(), frameGeometry().height(),
+                                       &answer)) {
+        *result = answer;
+        return true;
+    }
 #endif
     return QWidget::nativeEvent(event_type, message, result);
 }

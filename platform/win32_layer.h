@@ -42,6 +42,12 @@ bool configure_taskbar_style(std::uintptr_t window_handle);
 // If message points to a WM_NCHITTEST MSG, stores its screen point and returns true.
 bool read_nc_hit_test(const void *message, ScreenPoint *point);
 
+// Keeps the window's size in device pixels when the window system moves it to a monitor of
+// another scale: answers WM_GETDPISCALEDSIZE with the unchanged size (returns true, *result
+// set) and rewrites the rectangle that WM_DPICHANGED suggests to the same size at its suggested
+// position (returns false, so the toolkit still applies it and tracks the new monitor).
+bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t *result);
+
 // Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height
 // 32-bit values, top-down, 0xffRRGGBB. Parts beyond the virtual desktop come back black.
 bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,

@@ -19,6 +19,11 @@ bool read_nc_hit_test(const void *, ScreenPoint *)
     return false;
 }
 
+bool keep_size_on_dpi_change(void *, int, int, std::intptr_t *)
+{
+    return false;
+}
+
 bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
 {
     if (error)

@@ -195,6 +195,30 @@ bool read_nc_hit_test(const void *message, ScreenPoint *point)
     return true;
 }
 
+bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t *result)
+{
+    // Both numbers are fixed by the window system; older SDK headers lack the first one.
+    constexpr UINT GETDPISCALEDSIZE = 0x02E4;
+    constexpr UINT DPICHANGED = 0x02E0;
+    auto *msg = static_cast<MSG *>(message);
+    if (!msg || !msg->lParam)
+        return false;
+    if (msg->message == GETDPISCALEDSIZE) {
+        auto *size = reinterpret_cast<SIZE *>(msg->lParam);
+        size->cx = width;
+        size->cy = height;
+        if (result)
+            *result = TRUE;
+        return true;
+    }
+    if (msg->message == DPICHANGED) {
+        auto *rect = reinterpret_cast<RECT *>(msg->lParam);
+        rect->right = rect->left + width;
+        rect->bottom = rect->top + height;
+    }
+    return false;
+}
+
 bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
                  std::string *error)
 {

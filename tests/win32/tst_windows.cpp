@@ -129,3 +129,32 @@ CASE(nc_hit_test_reads_only_its_message)
     CHECK_EQ(point.x, -5);
     CHECK_EQ(point.y, -32768);
 }
+
+CASE(dpi_change_keeps_the_window_size)
+{
+    // WM_GETDPISCALEDSIZE: the answer is the unchanged size, and the message counts as handled.
+    SIZE size{1650, 990};
+    MSG msg{nullptr, 0x02E4, 144, reinterpret_cast<LPARAM>(&size), 0, {}};
+    std::intptr_t result = 0;
+    CHECK(win32::keep_size_on_dpi_change(&msg, 1006, 606, &result));
+    CHECK_EQ(result, std::intptr_t(TRUE));
+    CHECK_EQ(size.cx, 1006L);
+    CHECK_EQ(size.cy, 606L);
+
+    // WM_DPICHANGED: the suggested place stays, its size becomes ours, and the toolkit still
+    // handles the message.
+    RECT rect{-1500, 200, -1500 + 1509, 200 + 909};
+    msg = MSG{nullptr, 0x02E0, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rect), 0, {}};
+    result = 7;
+    CHECK(!win32::keep_size_on_dpi_change(&msg, 1006, 606, &result));
+    CHECK_EQ(result, std::intptr_t(7));
+    CHECK_EQ(rect.left, -1500L);
+    CHECK_EQ(rect.top, 200L);
+    CHECK_EQ(rect.right, -1500L + 1006);
+    CHECK_EQ(rect.bottom, 200L + 606);
+
+    // Other messages are left alone.
+    msg = MSG{nullptr, WM_NCHITTEST, 0, 0, 0, {}};
+    CHECK(!win32::keep_size_on_dpi_change(&msg, 1006, 606, &result));
+    CHECK(!win32::keep_size_on_dpi_change(nullptr, 1006, 606, &result));
+}
