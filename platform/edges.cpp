@@ -17,22 +17,22 @@ EdgeSet hit_test_edges(int x, int y, int width, int height, int margin)
 int hit_code(EdgeSet edges)
 {
     if (edges.left && edges.top)
-        return HTTOPLEFT;
+        return HIT_TOPLEFT;
     if (edges.right && edges.top)
-        return HTTOPRIGHT;
+        return HIT_TOPRIGHT;
     if (edges.left && edges.bottom)
-        return HTBOTTOMLEFT;
+        return HIT_BOTTOMLEFT;
     if (edges.right && edges.bottom)
-        return HTBOTTOMRIGHT;
+        return HIT_BOTTOMRIGHT;
     if (edges.left)
-        return HTLEFT;
+        return HIT_LEFT;
     if (edges.right)
-        return HTRIGHT;
+        return HIT_RIGHT;
     if (edges.top)
-        return HTTOP;
+        return HIT_TOP;
     if (edges.bottom)
-        return HTBOTTOM;
-    return HTCAPTION;
+        return HIT_BOTTOM;
+    return HIT_CAPTION;
 }
 
 ScreenPoint decode_point_lparam(std::int64_t lparam)

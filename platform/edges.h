@@ -16,21 +16,21 @@ struct EdgeSet
     bool operator==(const EdgeSet &) const = default;
 };
 
-inline constexpr int HTCAPTION = 2;
-inline constexpr int HTLEFT = 10;
-inline constexpr int HTRIGHT = 11;
-inline constexpr int HTTOP = 12;
-inline constexpr int HTTOPLEFT = 13;
-inline constexpr int HTTOPRIGHT = 14;
-inline constexpr int HTBOTTOM = 15;
-inline constexpr int HTBOTTOMLEFT = 16;
-inline constexpr int HTBOTTOMRIGHT = 17;
+inline constexpr int HIT_CAPTION = 2;
+inline constexpr int HIT_LEFT = 10;
+inline constexpr int HIT_RIGHT = 11;
+inline constexpr int HIT_TOP = 12;
+inline constexpr int HIT_TOPLEFT = 13;
+inline constexpr int HIT_TOPRIGHT = 14;
+inline constexpr int HIT_BOTTOM = 15;
+inline constexpr int HIT_BOTTOMLEFT = 16;
+inline constexpr int HIT_BOTTOMRIGHT = 17;
 
 // Edges whose band (margin pixels from the outer edge) contains (x, y) in window coordinates.
 // "left" wins over "right" and "top" over "bottom".
 EdgeSet hit_test_edges(int x, int y, int width, int height, int margin);
 
-// The WM_NCHITTEST answer: the edge's code, or HTCAPTION for the interior.
+// The WM_NCHITTEST answer: the edge's code, or HIT_CAPTION for the interior.
 int hit_code(EdgeSet edges);
 
 struct ScreenPoint

@@ -1,5 +1,3 @@
-// The layer's header comes first: edges.h names HTCAPTION and friends, which <windows.h> turns
-// into macros.
 #include "win32_layer.h"
 
 #include <algorithm>
@@ -19,6 +17,10 @@ static_assert(win32::WS_EX_APPWINDOW_BIT == WS_EX_APPWINDOW);
 static_assert(win32::SWP_APPLY_STYLE_FLAGS ==
               (SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
 static_assert(win32::WM_NCHITTEST_MESSAGE == WM_NCHITTEST);
+static_assert(HIT_CAPTION == HTCAPTION && HIT_LEFT == HTLEFT && HIT_RIGHT == HTRIGHT &&
+              HIT_TOP == HTTOP && HIT_TOPLEFT == HTTOPLEFT && HIT_TOPRIGHT == HTTOPRIGHT &&
+              HIT_BOTTOM == HTBOTTOM && HIT_BOTTOMLEFT == HTBOTTOMLEFT &&
+              HIT_BOTTOMRIGHT == HTBOTTOMRIGHT);
 
 namespace win32 {
 
