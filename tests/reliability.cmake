@@ -26,3 +26,8 @@ quendrix_add_test(tst_capture_endurance xcb reliability/tst_capture_endurance.cp
                   ${reliability_support})
 target_link_libraries(tst_capture_endurance PRIVATE quendrix_test_support)
 target_include_directories(tst_capture_endurance PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+quendrix_add_test(tst_capture_largest xcb reliability/tst_capture_largest.cpp
+                  ${reliability_support})
+target_link_libraries(tst_capture_largest PRIVATE quendrix_test_support)
+target_include_directories(tst_capture_largest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
