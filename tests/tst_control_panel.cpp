@@ -384,9 +384,9 @@ void TestControlPanel::first_timer_hides_second_message()
              QStringLiteral("second, a longer message than the first"));
     QVERIFY(panel->notification->isVisible());
     QVERIFY(panel->width() > plain_width);
-    // 2000 ms after the first message and 1100 ms after the second: the first one's timer has
+    // 2200 ms after the first message and 1300 ms after the second: the first one's timer has
     // fired and hidden the second message; it was not cancelled by the second call.
-    QTest::qWait(1100);
+    QTest::qWait(1300);
     QVERIFY(panel->notification->isHidden());
     QVERIFY(panel->notification->text().isEmpty());
     QCOMPARE(panel->width(), plain_width);

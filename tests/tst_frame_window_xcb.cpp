@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -41,6 +42,9 @@ public:
             ::close(_fd);
     }
     bool is_valid() const { return _notifier != nullptr; }
+    // Each write's time on clock, as soon as the event loop saw it (never earlier than it was).
+    void set_clock(const QElapsedTimer *clock) { _clock = clock; }
+    QList<qint64> times() const { return _times; }
     int count()
     {
         _read_events();
@@ -57,8 +61,10 @@ private:
                 return;
             for (ssize_t offset = 0; offset < length;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-                if (event->len > 0 && _file_name == event->name)
+                if (event->len > 0 && _file_name == event->name) {
                     ++_count;
+                    _times.append(_clock ? _clock->elapsed() : -1);
+                }
                 offset += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
@@ -68,6 +74,8 @@ private:
     int _fd = -1;
     QSocketNotifier *_notifier = nullptr;
     int _count = 0;
+    const QElapsedTimer *_clock = nullptr;
+    QList<qint64> _times;
 };
 
 QScreen *screen_at(QPoint point)
@@ -196,12 +204,16 @@ void TestFrameWindowXcb::first_show_writes_settings_once()
     QTest::qWait(300);
     QCOMPARE(writes.count(), 0);
 
+    QElapsedTimer since_show;
+    writes.set_clock(&since_show);
+    since_show.start();
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    // Nothing yet: the save waits for 220 ms of quiet after the first move event.
-    QTest::qWait(100);
-    QCOMPARE(writes.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(writes.count(), 1, 3000);
+    // The save waited for 220 ms of quiet after the first move event (a coarse timer may fire
+    // 5 % early); a busy machine only makes it look later.
+    QVERIFY2(writes.times().first() >= 200,
+             qPrintable(QStringLiteral("written %1 ms after show").arg(writes.times().first())));
     QTest::qWait(1000);
     QCOMPARE(writes.count(), 1);
 
