@@ -92,6 +92,7 @@ private slots:
     void saved_file_is_exact_opaque_png();
     void name_taken_between_check_and_claim();
     void claim_never_replaces();
+    void missing_folders_are_created_data();
     void missing_folders_are_created();
     void folder_path_blocked_by_file_data();
     void folder_path_blocked_by_file();
@@ -258,19 +259,31 @@ void TestCaptureFile::claim_never_replaces()
     QVERIFY(!QFileInfo::exists(temp));
 }
 
+void TestCaptureFile::missing_folders_are_created_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder
+    QTest::newRow("four levels") << "one/two/three/four";
+    QTest::newRow("Japanese names") << "スクリーンショット/日本語の名前";
+    QTest::newRow("spaces and dots") << "my captures/v1.2 final./x";
+}
+
 void TestCaptureFile::missing_folders_are_created()
 {
+    QFETCH(QString, folder);
     QTemporaryDir dir;
-    const QString deep = dir.filePath("one/two/three/four");
+    const QString deep = dir.filePath(folder);
     QCOMPARE(make_output_folder(deep), QString());
     QVERIFY(QFileInfo(deep).isDir());
     // An existing folder is no error.
     QCOMPARE(make_output_folder(deep), QString());
 
-    const QString deeper = dir.filePath("five/six/seven");
+    // save_capture makes its folder itself, too.
+    const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
     const SavedCapture saved = save_capture(noise_image(8, 8), deeper, STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
+    QCOMPARE(entries(deeper), QStringList{STAMP + ".png"});
+    QCOMPARE(QImage(saved.path).size(), QSize(8, 8));
 }
 
 void TestCaptureFile::folder_path_blocked_by_file_data()
