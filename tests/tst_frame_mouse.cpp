@@ -14,6 +14,7 @@
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
+#include "interaction/store_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,19 +39,6 @@ EdgeSet edges_from(const QString &names)
                    .right = names.contains(QLatin1String("right")),
                    .top = names.contains(QLatin1String("top")),
                    .bottom = names.contains(QLatin1String("bottom"))};
-}
-
-// The value of key as written in the store file, read from the disk, not from QSettings' cache.
-QString stored_value(const QString &file_name, const QString &key)
-{
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QString prefix = key + QLatin1Char('=');
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed();
-    return QString();
 }
 
 } // namespace
@@ -78,6 +66,9 @@ private slots:
     void press_release_saves_data();
     void press_release_saves();
     void corner_press_resizes_diagonally();
+    void edge_press_without_growth_still_goes_custom();
+    void moves_without_the_left_button_only_hover_data();
+    void moves_without_the_left_button_only_hover();
     void interior_drag_moves_and_keeps_mode();
 
 private:
@@ -416,6 +407,48 @@ void TestFrameMouse::interior_drag_moves_and_keeps_mode()
     QCOMPARE(stored(QStringLiteral("x")), QStringLiteral("137"));
     QCOMPARE(stored(QStringLiteral("y")), QStringLiteral("223"));
     QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
+}
+
+void TestFrameMouse::edge_press_without_growth_still_goes_custom()
+{
+    frame->set_capture_size(1000, 600, QStringLiteral("preset"));
+    ControlPanel *panel = frame->panel;
+    QCOMPARE(panel->size_combo->currentIndex(), 0);
+    const QRect start = frame->geometry();
+
+    // The right edge ignores vertical movement: the window keeps its size, yet it was a resize.
+    const QPoint press(start.width() - 3, 100);
+    const QPoint global = start.topLeft() + press;
+    send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton, global);
+    send_mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton, global + QPoint(0, 25));
+    QCOMPARE(frame->geometry(), start);
+    QCOMPARE(frame->size_mode, QStringLiteral("custom"));
+    QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);
+    QVERIFY(panel->custom_widget->isVisibleTo(panel));
+    send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton, global);
+    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+}
+
+void TestFrameMouse::moves_without_the_left_button_only_hover_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<Qt::CursorShape>("shape");
+    QTest::newRow("after an interior press") << QPoint(150, 100) << Qt::SizeAllCursor;
+    QTest::newRow("after an edge press") << QPoint(303, 100) << Qt::SizeHorCursor;
+}
+
+void TestFrameMouse::moves_without_the_left_button_only_hover()
+{
+    QFETCH(QPoint, press);
+    QFETCH(Qt::CursorShape, shape);
+    const QPoint global = START.topLeft() + press;
+    send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton, global);
+    frame->setCursor(Qt::ForbiddenCursor);
+    // The release went elsewhere: without the button held a move neither drags nor resizes.
+    send_mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton, global + QPoint(40, 30));
+    QCOMPARE(frame->geometry(), START);
+    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame->cursor().shape(), shape);
 }
 
 QTEST_MAIN(TestFrameMouse)
