@@ -35,7 +35,8 @@ bench:
 	@scripts/install-deps.sh bench
 	$(MAKE) build
 	cmake --build $(BUILD_DIR) --target quendrix_bench -j $(JOBS)
-	tests/run_with_xvfb.sh bench/run_bench.sh $(BUILD_DIR)/bench/quendrix_bench
+	# A 4K screen, so that the largest of the usual sizes lies on it.
+	XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh bench/run_bench.sh $(BUILD_DIR)/bench/quendrix_bench
 
 # A Debian package of a Release build of the program alone (no tests), in build-release/.
 package:

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the benchmarks on the current X display (make bench gives it an Xvfb of its own): the
+# capture path against scrot, then start-up and idle wake-ups of the program against a bare
+# Qt window.
+#   bench/run_bench.sh <build>/bench/quendrix_bench
+set -eu
+bench=$(realpath "$1")
+bench_dir=$(dirname "$bench")
+here=$(dirname "$(realpath "$0")")
+export QT_QPA_PLATFORM=xcb
+"$bench" --settings
+# Debian's python3, which has python3-xlib (another python3 may come first in PATH).
+/usr/bin/python3 "$here/startup_and_idle.py" "$bench_dir/../quendrix" "$bench_dir/quendrix_bare_window"
