@@ -138,7 +138,6 @@ void compare_settings(const QImage &image)
 {
     std::printf("\nEncoder settings on %dx%d (into memory, median of 3):\n", image.width(),
                 image.height());
-    std::printf("%-10s %5s %7s %9s %11s\n", "filter", "level", "threads", "ms", "bytes");
     struct Row
     {
         const char *name;

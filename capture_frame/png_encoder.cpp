@@ -123,7 +123,8 @@ public:
         } else {
             uint64_t best_sum = UINT64_MAX;
             size_t best = 0;
-            for (size_t i = 0; i < _candidates.size(); ++i) {
+            // A row that filters to all zeros can't be beaten: common in empty areas.
+            for (size_t i = 0; i < _candidates.size() && best_sum > 0; ++i) {
                 const uint64_t sum = _apply(Filter(i), _candidates[i].data());
                 if (sum < best_sum) {
                     best_sum = sum;

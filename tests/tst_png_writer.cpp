@@ -182,25 +182,30 @@ void TestPngWriter::decodes_to_the_same_pixels_data()
     QTest::addColumn<int>("filter");
     QTest::addColumn<qsizetype>("strip_bytes");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("blank_rows"); // black rows on top, as beyond the screen
     const auto adaptive = int(PngEncoder::Filter::Adaptive);
     const qsizetype normal = PngEncoder::Options().strip_bytes;
-    QTest::newRow("1x1") << QSize(1, 1) << adaptive << normal << 0;
-    QTest::newRow("one-pixel row") << QSize(333, 1) << adaptive << normal << 0;
-    QTest::newRow("one-pixel column") << QSize(1, 333) << adaptive << normal << 0;
-    QTest::newRow("odd 1281x721") << QSize(1281, 721) << adaptive << normal << 0;
-    QTest::newRow("16384 wide") << QSize(16384, 40) << adaptive << normal << 0;
+    QTest::newRow("1x1") << QSize(1, 1) << adaptive << normal << 0 << 0;
+    QTest::newRow("one-pixel row") << QSize(333, 1) << adaptive << normal << 0 << 0;
+    QTest::newRow("one-pixel column") << QSize(1, 333) << adaptive << normal << 0 << 0;
+    QTest::newRow("odd 1281x721") << QSize(1281, 721) << adaptive << normal << 0 << 0;
+    QTest::newRow("16384 wide") << QSize(16384, 40) << adaptive << normal << 0 << 0;
     QTest::newRow("16384 wide, a row per strip")
-        << QSize(16384, 9) << adaptive << qsizetype(1) << 4;
+        << QSize(16384, 9) << adaptive << qsizetype(1) << 4 << 0;
     // Tiny strips: hundreds of joins, each primed from the rows above.
-    QTest::newRow("many strips, 3 threads") << QSize(257, 600) << adaptive << qsizetype(2000) << 3;
-    QTest::newRow("many strips, 1 thread") << QSize(257, 600) << adaptive << qsizetype(2000) << 1;
+    QTest::newRow("many strips, 3 threads")
+        << QSize(257, 600) << adaptive << qsizetype(2000) << 3 << 0;
+    QTest::newRow("many strips, 1 thread")
+        << QSize(257, 600) << adaptive << qsizetype(2000) << 1 << 0;
+    QTest::newRow("black rows above the picture")
+        << QSize(700, 300) << adaptive << qsizetype(9000) << 3 << 120;
     for (const auto &[name, filter] : {std::pair{"none", PngEncoder::Filter::None},
                                        {"sub", PngEncoder::Filter::Sub},
                                        {"up", PngEncoder::Filter::Up},
                                        {"average", PngEncoder::Filter::Average},
                                        {"paeth", PngEncoder::Filter::Paeth}}) {
         QTest::newRow(qPrintable(QStringLiteral("filter %1").arg(QLatin1String(name))))
-            << QSize(301, 97) << int(filter) << qsizetype(4000) << 2;
+            << QSize(301, 97) << int(filter) << qsizetype(4000) << 2 << 0;
     }
 }
 
@@ -210,7 +215,10 @@ void TestPngWriter::decodes_to_the_same_pixels()
     QFETCH(int, filter);
     QFETCH(qsizetype, strip_bytes);
     QFETCH(int, threads);
-    const QImage source = mixed_picture(size, quint32(size.width() * 7919 + size.height()));
+    QFETCH(int, blank_rows);
+    QImage source = mixed_picture(size, quint32(size.width() * 7919 + size.height()));
+    for (int y = 0; y < blank_rows; ++y)
+        memset(source.scanLine(y), 0, size_t(source.bytesPerLine()));
     PngEncoder::Options options;
     options.filter = PngEncoder::Filter(filter);
     options.strip_bytes = strip_bytes;
