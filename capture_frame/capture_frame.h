@@ -94,6 +94,8 @@ private:
 
     void _start_capture(CaptureTarget target);
     void _perform_capture(const QRect &rect, CaptureTarget target);
+    // Grabs and saves or copies; returns the message and whether it is an error.
+    std::pair<QString, bool> _attempt_capture(const QRect &rect, CaptureTarget target);
     // Saves image; returns the message and whether it is an error.
     std::pair<QString, bool> _save_to_file(const QImage &image, const QRect &rect,
                                            const QDateTime &time);

@@ -8,11 +8,24 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <exception>
+#include <new>
+
 #include "app_constants.h"
 #include "capture_frame/capture_file.h"
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
+
+namespace {
+
+QString failure_prefix(bool to_file)
+{
+    return to_file ? QStringLiteral("保存できませんでした: ")
+                   : QStringLiteral("コピーできませんでした: ");
+}
+
+} // namespace
 
 void CaptureFrame::capture()
 {
@@ -44,31 +57,15 @@ void CaptureFrame::set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber)
 
 void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target)
 {
+    const QString failed = failure_prefix(target == CaptureTarget::File);
     std::pair<QString, bool> outcome;
-    if (target == CaptureTarget::File) {
-        const QString failure = make_output_folder(output_folder);
-        if (!failure.isEmpty())
-            outcome = {QStringLiteral("保存できませんでした: ") + failure, true};
-    }
-    if (outcome.first.isEmpty()) {
-        const QDateTime now = _clock();
-        if (!_grabber)
-            _grabber = create_screen_grabber();
-        const GrabResult grabbed = _grabber->grab(rect);
-        const bool grabbed_ok = !grabbed.image.isNull() && grabbed.image.size() == rect.size();
-        const QString grab_failure = grabbed.error.isEmpty()
-                                         ? QStringLiteral("画面の画像を取得できませんでした")
-                                         : grabbed.error;
-        if (!grabbed_ok)
-            outcome = {(target == CaptureTarget::File
-                            ? QStringLiteral("保存できませんでした: ")
-                            : QStringLiteral("コピーできませんでした: ")) +
-                           grab_failure,
-                       true};
-        else if (target == CaptureTarget::File)
-            outcome = _save_to_file(grabbed.image, rect, now);
-        else
-            outcome = _copy_to_clipboard(grabbed.image);
+    // Whatever goes wrong, the windows must come back and the failure must be shown.
+    try {
+        outcome = _attempt_capture(rect, target);
+    } catch (const std::bad_alloc &) {
+        outcome = {failed + QStringLiteral("メモリが足りません"), true};
+    } catch (const std::exception &error) {
+        outcome = {failed + QString::fromLocal8Bit(error.what()), true};
     }
 
     _show_after_capture();
@@ -76,13 +73,35 @@ void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target)
     emit capture_finished(!outcome.second, outcome.first);
 }
 
+std::pair<QString, bool> CaptureFrame::_attempt_capture(const QRect &rect, CaptureTarget target)
+{
+    const QString failed = failure_prefix(target == CaptureTarget::File);
+    if (target == CaptureTarget::File) {
+        const QString failure = make_output_folder(output_folder);
+        if (!failure.isEmpty())
+            return {failed + failure, true};
+    }
+    const QDateTime now = _clock();
+    if (!_grabber)
+        _grabber = create_screen_grabber();
+    const GrabResult grabbed = _grabber->grab(rect);
+    if (grabbed.image.isNull() || grabbed.image.size() != rect.size())
+        return {failed + (grabbed.error.isEmpty()
+                              ? QStringLiteral("画面の画像を取得できませんでした")
+                              : grabbed.error),
+                true};
+    if (target == CaptureTarget::File)
+        return _save_to_file(grabbed.image, rect, now);
+    return _copy_to_clipboard(grabbed.image);
+}
+
 std::pair<QString, bool> CaptureFrame::_copy_to_clipboard(const QImage &image)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return {QStringLiteral("コピーできませんでした: クリップボードがありません"), true};
-    // The clipboard keeps its own copy; on X11 it is served for as long as the program runs.
-    clipboard->setImage(image.copy());
+    // The clipboard shares the image; on X11 it is served for as long as the program runs.
+    clipboard->setImage(image);
     return {QStringLiteral("クリップボードにコピーしました"), false};
 }
 
