@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -214,10 +215,17 @@ void TestCaptureFailures::read_only_settings_folder()
     IsolatedSettings isolated;
     const QByteArray store("width=320\nheight=200\nx=300\ny=300\nsizeMode=custom\n");
     isolated.write_raw(store);
+    const QString store_folder = QFileInfo(isolated.settings_file()).absolutePath();
     const ScopedMount mount = ScopedMount::read_only_bind(isolated.path());
-    if (!mount.ok())
-        QSKIP(qPrintable(QStringLiteral("can't make the settings folder read-only: ") +
-                         mount.error()));
+    if (!mount.ok()) {
+        // Without mounts, permissions do it, except for root, whom they don't stop.
+        if (::geteuid() == 0)
+            QSKIP(qPrintable(QStringLiteral("can't make the settings folder read-only: ") +
+                             mount.error()));
+        QVERIFY(QFile::setPermissions(isolated.settings_file(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(store_folder, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(isolated.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
     QFile probe(QDir(isolated.path()).filePath(QStringLiteral("probe")));
     QVERIFY2(!probe.open(QIODevice::WriteOnly), "the read-only mount lets writes through");
 
@@ -248,6 +256,13 @@ void TestCaptureFailures::read_only_settings_folder()
     QFile file(isolated.settings_file());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), store);
+    QCOMPARE(QDir(store_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(isolated.settings_file()).fileName()});
+    if (!mount.ok()) {
+        const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QFile::setPermissions(isolated.path(), writable);
+        QFile::setPermissions(store_folder, writable);
+    }
 }
 
 int main(int argc, char *argv[])
