@@ -15,9 +15,9 @@ IsolatedSettings::IsolatedSettings()
 
 QString IsolatedSettings::settings_file() const
 {
-    return QDir(_dir.path()).filePath(QStringLiteral("%1/%2.conf")
-                                          .arg(QLatin1String(APP_ORGANIZATION),
-                                               QLatin1String(APP_NAME)));
+    return QDir(_dir.path())
+        .filePath(QStringLiteral("%1/%2.conf")
+                      .arg(QLatin1String(APP_ORGANIZATION), QLatin1String(APP_NAME)));
 }
 
 void IsolatedSettings::write_raw(const QByteArray &content) const
