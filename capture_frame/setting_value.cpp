@@ -38,10 +38,14 @@ std::optional<int> setting_int_value(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = std::trunc(value.toDouble());
-        // A value that no int can hold is as unreadable as garbage text.
-        if (!std::isfinite(d) || d > std::numeric_limits<int>::max() ||
-            d < std::numeric_limits<int>::min())
+        // NaN and infinities are no numbers; a finite value beyond int saturates like a long
+        // text number does, so that the caller's clamp applies.
+        if (!std::isfinite(d))
             return std::nullopt;
+        if (d >= double(std::numeric_limits<int>::max()))
+            return std::numeric_limits<int>::max();
+        if (d <= double(std::numeric_limits<int>::min()))
+            return std::numeric_limits<int>::min();
         return int(d);
     }
     case QMetaType::QString: {

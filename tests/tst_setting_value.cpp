@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <climits>
+
 #include <limits>
 
 #include "capture_frame/setting_value.h"
@@ -64,8 +66,9 @@ void TestSettingValue::conversion_data()
     QTest::newRow("double nan") << QVariant(std::numeric_limits<double>::quiet_NaN()) << none;
     QTest::newRow("double inf") << QVariant(std::numeric_limits<double>::infinity()) << none;
     QTest::newRow("double -inf") << QVariant(-std::numeric_limits<double>::infinity()) << none;
-    QTest::newRow("double huge") << QVariant(1e300) << none;
-    QTest::newRow("double just above int") << QVariant(2147483648.0) << none;
+    QTest::newRow("double huge") << QVariant(1e300) << OptionalInt(INT_MAX);
+    QTest::newRow("double hugely negative") << QVariant(-1e300) << OptionalInt(INT_MIN);
+    QTest::newRow("double just above int") << QVariant(2147483648.0) << OptionalInt(INT_MAX);
 
     QTest::newRow("list") << QVariant(QVariantList{1, 2}) << none;
     QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("5")}) << none;
