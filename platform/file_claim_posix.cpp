@@ -38,8 +38,19 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
         *error = errno_text(errno);
         return false;
     }
-    // File systems without hard links (FAT, some network mounts): claim the name with an empty
-    // file of our own, then rename the finished file over that placeholder.
+#ifdef RENAME_NOREPLACE
+    // File systems without hard links (FAT, some network mounts) may still rename without
+    // replacing, again in one step.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        *already_exists = true;
+        *error = errno_text(errno);
+        return false;
+    }
+#endif
+    // Last resort: claim the name with an empty file of our own, then rename the finished file
+    // over that placeholder.
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         *already_exists = errno == EEXIST;
