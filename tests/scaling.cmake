@@ -19,3 +19,6 @@ foreach(variant IN LISTS scaling_variants)
 endforeach()
 
 quendrix_add_test(tst_platform_choice none tst_platform_choice.cpp)
+
+quendrix_add_test(tst_no_grabber offscreen tst_no_grabber.cpp)
+target_link_libraries(tst_no_grabber PRIVATE quendrix_test_support)
