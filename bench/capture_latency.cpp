@@ -1,7 +1,7 @@
 // The whole capture as the user has it: from the trigger to the file written, through the
 // frame's own capture (hide, 140 ms wait, grab, PNG, show again), on a busy root background.
 // Prints medians; asserts nothing. Run under an X server as large as the biggest size, e.g.
-//   XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh build/tests/capture_latency
+//   XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh build/bench/capture_latency
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

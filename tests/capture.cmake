@@ -17,14 +17,3 @@ if(TARGET PkgConfig::XCB)
         "XVFB_SETUP=xrandr --setmonitor A 1280/320x800/200+0+0 screen && xrandr --setmonitor B 1024/256x768/192+1280+0 none"
         QUENDRIX_TEST_MONITORS=2)
 endif()
-
-# Not a test: prints how long a capture takes from the trigger to the file written
-# (`cmake --build <dir> --target capture_latency`, then run it under run_with_xvfb.sh).
-if(TARGET PkgConfig::XCB AND EXISTS ${PROJECT_SOURCE_DIR}/bench/busy_picture.cpp)
-    qt_add_executable(capture_latency
-        ${PROJECT_SOURCE_DIR}/bench/capture_latency.cpp
-        ${PROJECT_SOURCE_DIR}/bench/busy_picture.h ${PROJECT_SOURCE_DIR}/bench/busy_picture.cpp
-        root_background.h root_background.cpp)
-    set_target_properties(capture_latency PROPERTIES EXCLUDE_FROM_ALL TRUE)
-    target_link_libraries(capture_latency PRIVATE quendrix_test_support Qt6::Test PkgConfig::XCB)
-endif()
