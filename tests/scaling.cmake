@@ -1,6 +1,5 @@
 # One test program, run once per way a desktop announces a scale factor.
 quendrix_add_test(tst_scaling_xft_dpi_192 xcb tst_scaling.cpp)
-target_link_libraries(tst_scaling_xft_dpi_192 PRIVATE quendrix_test_support)
 quendrix_test_environment(tst_scaling_xft_dpi_192
     "XVFB_SETUP=echo 'Xft.dpi: 192' | xrdb -merge" QUENDRIX_TEST_XFT_DPI=192)
 
@@ -21,4 +20,3 @@ endforeach()
 quendrix_add_test(tst_platform_choice none tst_platform_choice.cpp)
 
 quendrix_add_test(tst_no_grabber offscreen tst_no_grabber.cpp)
-target_link_libraries(tst_no_grabber PRIVATE quendrix_test_support)
