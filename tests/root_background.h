@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "support/test_support.h"
+
 // A deterministic picture in which neighbouring pixels differ and no pixel is the frame's red,
 // so a shifted, scaled or bordered copy never matches it by chance.
 QImage noise_pattern(QSize size);
@@ -17,7 +19,3 @@ bool set_root_background(const QImage &image);
 // What a capture of box must hold: the desktop's pixels where a screen covers them, black
 // elsewhere (beyond the root and in the gaps between monitors).
 QImage expected_capture(const QImage &desktop, const QRect &box, const QList<QRect> &screens);
-
-// The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
-// empty text when they are equal in size and every pixel.
-QString first_difference(const QImage &actual, const QImage &expected);

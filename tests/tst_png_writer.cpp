@@ -12,6 +12,7 @@
 
 #include "capture_frame/png_encoder.h"
 #include "capture_frame/png_writer.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -40,30 +41,6 @@ QImage mixed_picture(QSize size, quint32 seed)
         }
     }
     return image;
-}
-
-// The first pixel where two pictures differ, as text; empty when they are equal.
-QString first_difference(const QImage &expected, const QImage &actual)
-{
-    if (expected.size() != actual.size())
-        return QStringLiteral("size %1x%2 instead of %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            const QRgb want = expected.pixel(x, y) | 0xff000000u;
-            const QRgb got = actual.pixel(x, y) | 0xff000000u;
-            if (want != got)
-                return QStringLiteral("pixel (%1,%2) is %3 instead of %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 8, 16)
-                    .arg(want, 8, 16);
-        }
-    }
-    return QString();
 }
 
 QString run_tool(const QString &program, const QStringList &arguments, QByteArray *output,
@@ -236,7 +213,7 @@ void TestPngWriter::decodes_to_the_same_pixels()
     QCOMPARE(reader.format(), QByteArray("png"));
     const QImage by_qt = reader.read();
     QVERIFY2(!by_qt.isNull(), qPrintable(reader.errorString()));
-    const QString qt_difference = first_difference(source, by_qt);
+    const QString qt_difference = first_difference(by_qt, source);
     QVERIFY2(qt_difference.isEmpty(), qPrintable(qt_difference));
 
     if (QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty() ||
@@ -249,7 +226,7 @@ void TestPngWriter::decodes_to_the_same_pixels()
     QImage by_magick;
     const QString magick_error = decode_with_imagemagick(path, size, &by_magick);
     QVERIFY2(magick_error.isEmpty(), qPrintable(magick_error));
-    const QString magick_difference = first_difference(source, by_magick);
+    const QString magick_difference = first_difference(by_magick, source);
     QVERIFY2(magick_difference.isEmpty(), qPrintable(magick_difference));
 }
 
@@ -291,7 +268,7 @@ void TestPngWriter::other_formats_and_strides()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QImage decoded = QImage::fromData(buffer.data(), "png");
     QVERIFY(!decoded.isNull());
-    QString difference = first_difference(source.convertToFormat(QImage::Format_RGB32), decoded);
+    QString difference = first_difference(decoded, source.convertToFormat(QImage::Format_RGB32));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // Rows farther apart than their pixels need, as in a window onto a bigger buffer.
@@ -306,7 +283,7 @@ void TestPngWriter::other_formats_and_strides()
     padded_buffer.open(QIODevice::WriteOnly);
     error = write_png(padded, &padded_buffer, SOME_CAPTURE);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    difference = first_difference(rgb32, QImage::fromData(padded_buffer.data(), "png"));
+    difference = first_difference(QImage::fromData(padded_buffer.data(), "png"), rgb32);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -386,7 +363,7 @@ void TestPngWriter::short_writes_lose_nothing()
     TrickleDevice device;
     const QString error = write_png(source, &device, SOME_CAPTURE);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QString difference = first_difference(source, QImage::fromData(device.data, "png"));
+    const QString difference = first_difference(QImage::fromData(device.data, "png"), source);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

@@ -108,16 +108,8 @@ void TestScaling::capture_is_exact()
     QCOMPARE(files.size(), 1);
     QImage saved(QDir(output.path()).filePath(files.first()));
     QCOMPARE(saved.size(), size);
-    saved = saved.convertToFormat(QImage::Format_RGB32);
-    const QImage expected = pattern.expected(inside);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            if (saved.pixel(x, y) != expected.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(saved.pixel(x, y), 8, 16)
-                                     .arg(expected.pixel(x, y), 8, 16)));
+    const QString difference = first_difference(saved, pattern.expected(inside));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestScaling::bar_texts_are_not_clipped()

@@ -27,3 +27,34 @@ void IsolatedSettings::write_raw(const QByteArray &content) const
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
 }
+
+namespace {
+
+QString rgb_text(QRgb value)
+{
+    return QStringLiteral("#%1").arg(value & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString first_difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb got = actual.pixel(x, y) & 0xffffff;
+            const QRgb want = expected.pixel(x, y) & 0xffffff;
+            if (got != want)
+                return QStringLiteral("%1,%2: got %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(rgb_text(got), rgb_text(want));
+        }
+    }
+    return QString();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,3 +19,7 @@ public:
 private:
     QTemporaryDir _dir;
 };
+
+// The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
+// empty text when they are equal in size and every pixel (alpha is not compared).
+QString first_difference(const QImage &actual, const QImage &expected);
