@@ -118,12 +118,18 @@ void TestFrameDrag::init()
     store->write_raw("[General]\nwidth=1000\nheight=600\nx=300\ny=300\nsizeMode=preset\n");
     // Out of the way, so that the frame does not start with a hover of its own.
     QVERIFY(pointer_to(QPoint(5, 1075)));
+    clock.start();
+    watch = std::make_unique<StoreWatch>(store->settings_file(), &clock);
     frame = std::make_unique<CaptureFrame>();
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     QVERIFY(QTest::qWaitForWindowExposed(frame->panel));
     QTRY_COMPARE(x_geometry(frame.get()), START);
     QCOMPARE(frame->panel->size_combo->currentIndex(), 0);
+    // The first show writes the store once, 220 ms later. On a busy machine that write can
+    // come after the drag has begun, so it is waited for: it belongs to the start.
+    QTRY_VERIFY_WITH_TIMEOUT((watch->poll(), !watch->writes().isEmpty()), 5000);
+    QVERIFY(!frame->_settings_save_timer->isActive());
 
     clock.start();
     moves.clear();
@@ -175,10 +181,12 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
                                                [&](qint64 t) { return t > last_move; });
     QCOMPARE(after_last_move, 1);
     // No write ever came sooner than the timer's delay after a move.
+    // A write seen in the poll that runs at a move event happened before that move, and both
+    // carry the same time: only strictly earlier moves precede a write.
     for (const qint64 write : watch->writes()) {
         qint64 previous_move = -1;
         for (const qint64 move : moves)
-            if (move <= write)
+            if (move < write)
                 previous_move = move;
         QVERIFY(previous_move >= 0);
         QVERIFY2(
