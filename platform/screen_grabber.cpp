@@ -2,9 +2,13 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QRegion>
 
+#include <cmath>
+
 #include "platform/grabber_backends.h"
+#include "platform/platform_choice.h"
 
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
 {
@@ -19,10 +23,27 @@ void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect>
         painter.fillRect(part.translated(-box.topLeft()), Qt::black);
 }
 
+QSize device_size(const QRect &box, qreal scale)
+{
+    return QSize(int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)));
+}
+
 std::unique_ptr<ScreenGrabber> create_screen_grabber()
 {
     const QString platform = QGuiApplication::platformName();
-    if (auto grabber = create_platform_grabber(platform))
+    std::unique_ptr<ScreenGrabber> grabber;
+    switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
+    case GrabberKind::Portal:
+        grabber = create_portal_grabber();
+        break;
+    case GrabberKind::X11:
+    case GrabberKind::Windows:
+        grabber = create_platform_grabber(platform);
+        break;
+    case GrabberKind::None:
+        break;
+    }
+    if (grabber)
         return grabber;
     return std::make_unique<UnsupportedScreenGrabber>(platform);
 }

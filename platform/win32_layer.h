@@ -53,6 +53,10 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
 bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
                  std::string *error);
 
+// The screen position of the window's client area's top-left corner, as the window system
+// holds it; false when the handle is no window.
+bool window_client_origin(std::uintptr_t window_handle, int *x, int *y);
+
 // Waits for the desktop compositor to finish its frame; does nothing where it can't.
 void flush_compositor();
 

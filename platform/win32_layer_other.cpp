@@ -31,6 +31,11 @@ bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
     return false;
 }
 
+bool window_client_origin(std::uintptr_t, int *, int *)
+{
+    return false;
+}
+
 void flush_compositor() {}
 
 bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)

@@ -246,6 +246,16 @@ bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels
     return ok;
 }
 
+bool window_client_origin(std::uintptr_t window_handle, int *x, int *y)
+{
+    POINT origin{0, 0};
+    if (!x || !y || !ClientToScreen(reinterpret_cast<HWND>(window_handle), &origin))
+        return false;
+    *x = origin.x;
+    *y = origin.y;
+    return true;
+}
+
 void flush_compositor()
 {
     // Without the compositor (or where it can't answer) there is no frame to wait for.
