@@ -35,3 +35,9 @@ if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;SWAY_SCALE=2;QUENDRIX_TEST_SCALE=2"
         RESOURCE_LOCK wayland_portal_file TIMEOUT 120)
 endif()
+
+# A bus without any portal; each case starts its own stand-in.
+if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
+    quendrix_wayland_test(tst_wayland_portal_failures wayland/tst_wayland_portal_failures.cpp
+                          SWAY_PORTAL=none)
+endif()

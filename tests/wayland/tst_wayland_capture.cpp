@@ -113,7 +113,8 @@ void TestWaylandCapture::pixels_under_the_border()
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    // sway puts the frame where it likes and ignores the program's own moves.
+    // sway puts a floating window where it likes (centred, even after a move of the program's
+    // own); only its own command places it.
     QVERIFY(place(FRAME_TITLE, INTERIOR.topLeft() - QPoint(3, 3)));
     QTest::qWait(200);
     QCOMPARE(window_system_position(&frame), INTERIOR.topLeft() - QPoint(3, 3));
