@@ -18,43 +18,11 @@
 
 #include "app_constants.h"
 #include "bench/busy_picture.h"
+#include "bench/timing_grabber.h"
 #include "capture_frame/capture_frame.h"
 #include "platform/screen_grabber.h"
 #include "tests/root_background.h"
 #include "tests/support/test_support.h"
-
-namespace {
-
-// Passes every grab to the real grabber and notes when it came and how long it took.
-class TimingGrabber : public ScreenGrabber
-{
-public:
-    TimingGrabber(std::unique_ptr<ScreenGrabber> real, const QElapsedTimer *clock)
-        : _real(std::move(real)), _clock(clock)
-    {
-    }
-    GrabResult grab(const QRect &box) override
-    {
-        called_ms = _clock->nsecsElapsed() / 1e6;
-        GrabResult result = _real->grab(box);
-        done_ms = _clock->nsecsElapsed() / 1e6;
-        return result;
-    }
-    double called_ms = 0;
-    double done_ms = 0;
-
-private:
-    std::unique_ptr<ScreenGrabber> _real;
-    const QElapsedTimer *_clock;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

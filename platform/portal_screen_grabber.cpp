@@ -14,9 +14,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 #include "platform/portal_picture.h"
 
 namespace {
+
+// Tokens are unique for the whole process: some back ends keep a request's object after it
+// ended and refuse a second request on the same path.
+std::atomic<int> requests = 0;
 
 const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PORTAL_PATH = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -56,7 +62,6 @@ public:
 private:
     // Asks for the picture; its file's path, or the failure in error.
     QString _request_picture(QString *error);
-    int _requests = 0;
 };
 
 QString call_failure(const QDBusError &error)
@@ -100,7 +105,7 @@ QString PortalScreenGrabber::_request_picture(QString *error)
         return QString();
     }
     const QString token =
-        QStringLiteral("quendrix_%1_%2").arg(QCoreApplication::applicationPid()).arg(++_requests);
+        QStringLiteral("quendrix_%1_%2").arg(QCoreApplication::applicationPid()).arg(++requests);
     QString handle = request_path(bus, token);
     ResponseReceiver receiver;
     const auto subscribe = [&](const QString &path, bool on) {

@@ -41,3 +41,9 @@ if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
     quendrix_wayland_test(tst_wayland_portal_failures wayland/tst_wayland_portal_failures.cpp
                           SWAY_PORTAL=none)
 endif()
+
+# The program as a native Wayland client.
+if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
+    quendrix_wayland_test(tst_wayland_native wayland/tst_wayland_native.cpp)
+    set_tests_properties(tst_wayland_native PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=wayland")
+endif()

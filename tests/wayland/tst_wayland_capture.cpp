@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pixels_under_the_border();
+    void requests_stay_apart();
 
 private:
     bool place(const QString &title, QPoint at);
@@ -161,6 +162,22 @@ void TestWaylandCapture::pixels_under_the_border()
         expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QString difference = first_difference(saved, blocks);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestWaylandCapture::requests_stay_apart()
+{
+    // The wlr back end keeps each request's object: a second grabber in the same process must
+    // not ask on a path already used.
+    const QRect box(WAYLAND_AT, QSize(100, 80));
+    for (int round = 0; round < 2; ++round) {
+        const auto grabber = create_portal_grabber();
+        QVERIFY(grabber);
+        for (int request = 0; request < 2; ++request) {
+            const GrabResult result = grabber->grab(box);
+            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QCOMPARE(result.image.size(), box.size() * _scale);
+        }
+    }
 }
 
 QTEST_MAIN(TestWaylandCapture)
