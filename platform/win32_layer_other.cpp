@@ -33,6 +33,8 @@ bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
 
 void flush_compositor() {}
 
+void attach_parent_console() {}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
 {
     if (error)
