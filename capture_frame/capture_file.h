@@ -28,5 +28,9 @@ struct SavedCapture
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info);
 
+// Writes image as a new PNG at exactly path, in the same way; fails, leaving it untouched, when
+// path exists. Missing folders on the way are created.
+SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info);
+
 // Makes sure folder exists, creating every missing parent; empty on success, else why not.
 QString make_output_folder(const QString &folder);

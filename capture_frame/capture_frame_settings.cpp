@@ -7,15 +7,6 @@
 #include "capture_frame/frame_geometry.h"
 #include "capture_frame/setting_value.h"
 
-namespace {
-
-QString default_output_folder()
-{
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
-}
-
-} // namespace
-
 int CaptureFrame::_setting_int(const QString &key, int default_value) const
 {
     return setting_int_value(settings.value(key, default_value)).value_or(default_value);
@@ -26,11 +17,7 @@ void CaptureFrame::_read_settings()
     capture_width = frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("width"), 1000));
     capture_height =
         frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("height"), 600));
-    // An empty folder text would make captures land in whatever the working folder is.
-    const QString folder =
-        settings.value(QStringLiteral("outputFolder"), default_output_folder()).toString();
-    output_folder =
-        folder.trimmed().isEmpty() ? default_output_folder() : QDir::fromNativeSeparators(folder);
+    output_folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
     size_mode = settings.value(QStringLiteral("sizeMode"), QStringLiteral("preset")).toString();
 }
 

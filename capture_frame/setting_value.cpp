@@ -1,5 +1,6 @@
 #include "setting_value.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -65,4 +66,12 @@ std::optional<int> setting_int_value(const QVariant &value)
     default:
         return std::nullopt;
     }
+}
+
+QString output_folder_value(const QVariant &value)
+{
+    const QString folder = value.toString();
+    if (folder.trimmed().isEmpty())
+        return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
+    return QDir::fromNativeSeparators(folder);
 }

@@ -60,6 +60,11 @@ bool window_client_origin(std::uintptr_t window_handle, int *x, int *y);
 // Waits for the desktop compositor to finish its frame; does nothing where it can't.
 void flush_compositor();
 
+// Attaches to the console of the process that started this one, if it has one, so that a GUI
+// program run from a terminal writes there; standard streams already led elsewhere (a pipe, a
+// file) are kept. Standard output is then binary, so that bytes written there pass unchanged.
+void attach_parent_console();
+
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error);
 

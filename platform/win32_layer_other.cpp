@@ -38,6 +38,8 @@ bool window_client_origin(std::uintptr_t, int *, int *)
 
 void flush_compositor() {}
 
+void attach_parent_console() {}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
 {
     if (error)
