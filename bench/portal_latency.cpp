@@ -4,20 +4,15 @@
 //   SWAY_OUTPUT=1920x1080 tests/wayland/run_with_sway.sh build/bench/portal_latency
 // A busy picture fills the output from an X11 window; prints medians, asserts nothing.
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QScreen>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
 
-#include "app_constants.h"
 #include "bench/busy_picture.h"
-#include "bench/timing_grabber.h"
+#include "bench/capture_timing.h"
 #include "capture_frame/capture_frame.h"
 #include "platform/platform_choice.h"
 #include "tests/support/test_support.h"
@@ -71,45 +66,10 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("Portal, output %dx%d, busy picture, %d runs, medians in ms.\n", screen.width(),
                 screen.height(), runs);
-    std::printf("%-11s %10s %10s %10s %10s %12s\n", "size", "trigger", "minus 140", "grab",
-                "after grab", "file bytes");
+    print_capture_header();
 
-    const QSize size(1280, 720);
-    std::vector<double> totals, grabs, afters;
-    qint64 bytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir out;
-        CaptureFrame frame;
-        frame.output_folder = out.path();
-        QElapsedTimer clock;
-        auto timing = std::make_unique<TimingGrabber>(create_screen_grabber(), &clock);
-        TimingGrabber *grabber = timing.get();
-        frame.set_screen_grabber(std::move(timing));
-        frame.set_capture_size(size.width(), size.height(), QStringLiteral("custom"));
-        frame.show();
-        if (!QTest::qWaitForWindowExposed(&frame) || !place(QStringLiteral("Quendrix"), {97, 83}))
-            return 1;
-        QTest::qWait(100);
-
-        QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-        clock.start();
-        frame.capture();
-        if (!finished.wait(20000) || !finished.at(0).at(0).toBool()) {
-            std::fprintf(stderr, "capture failed: %s\n",
-                         finished.isEmpty() ? "timeout"
-                                            : qPrintable(finished.at(0).at(1).toString()));
-            return 1;
-        }
-        const double total = clock.nsecsElapsed() / 1e6;
-        totals.push_back(total);
-        grabs.push_back(grabber->done_ms - grabber->called_ms);
-        afters.push_back(total - grabber->done_ms);
-        const QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
-        bytes = files.isEmpty() ? -1 : files.first().size();
-    }
-    const double total = median(totals);
-    std::printf("%4dx%-6d %10.1f %10.1f %10.1f %10.1f %12lld\n", size.width(), size.height(), total,
-                total - CAPTURE_DELAY_MS, median(grabs), median(afters),
-                static_cast<long long>(bytes));
-    return 0;
+    const bool ok = print_capture_medians(QSize(1280, 720), runs, [](CaptureFrame &) {
+        return place(QStringLiteral("Quendrix"), QPoint(97, 83));
+    });
+    return ok ? 0 : 1;
 }

@@ -107,7 +107,6 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY(root_grab.image.isNull());
     QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
 
-    QFile::remove(PORTAL_FILE);
     QTemporaryDir out;
     CaptureFrame frame;
     frame.output_folder = out.path();
