@@ -11,6 +11,7 @@
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
 #include "capture_frame/capture_frame.h"
+#include "platform/screen_grabber.h"
 #include "tests/root_background.h"
 #include "tests/support/test_support.h"
 
@@ -35,10 +36,13 @@ int main(int argc, char *argv[])
         }
         // Flush with the screen's edge for the full-screen size, a little in otherwise.
         const QPoint at = size == screen ? QPoint(-BORDER_WIDTH, -BORDER_WIDTH) : QPoint(97, 83);
-        if (!print_capture_medians(size, runs, [at](CaptureFrame &frame) {
-                frame.move(at);
-                return true;
-            }))
+        if (!print_capture_medians(
+                size, runs,
+                [at](CaptureFrame &frame) {
+                    frame.move(at);
+                    return true;
+                },
+                create_screen_grabber))
             return 1;
     }
     return 0;

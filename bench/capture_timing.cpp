@@ -43,13 +43,14 @@ private:
 } // namespace
 
 std::optional<CaptureTiming> time_capture(QSize size,
-                                          const std::function<bool(CaptureFrame &)> &place)
+                                          const std::function<bool(CaptureFrame &)> &place,
+                                          const GrabberMaker &make_grabber)
 {
     QTemporaryDir out;
     CaptureFrame frame;
     frame.output_folder = out.path();
     QElapsedTimer clock;
-    auto timing = std::make_unique<TimingGrabber>(create_screen_grabber(), &clock);
+    auto timing = std::make_unique<TimingGrabber>(make_grabber(), &clock);
     TimingGrabber *grabber = timing.get();
     frame.set_screen_grabber(std::move(timing));
     frame.set_capture_size(size.width(), size.height(), QStringLiteral("custom"));
@@ -89,12 +90,13 @@ void print_capture_header()
                 "after grab", "file bytes");
 }
 
-bool print_capture_medians(QSize size, int runs, const std::function<bool(CaptureFrame &)> &place)
+bool print_capture_medians(QSize size, int runs, const std::function<bool(CaptureFrame &)> &place,
+                           const GrabberMaker &make_grabber)
 {
     std::vector<double> totals, grabs, afters;
     long long bytes = 0;
     for (int run = 0; run < runs; ++run) {
-        const auto timing = time_capture(size, place);
+        const auto timing = time_capture(size, place, make_grabber);
         if (!timing)
             return false;
         totals.push_back(timing->total_ms);

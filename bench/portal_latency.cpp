@@ -1,5 +1,6 @@
-// The whole capture through the desktop portal on a Wayland session, from the trigger to the
-// file written, as capture_latency measures the X11 route. Run inside the tests' headless
+// The whole capture on a Wayland session, through the desktop portal and through the
+// compositor's screen copy, from the trigger to the file written, as capture_latency measures
+// the X11 route. Run inside the tests' headless
 // session, e.g.
 //   SWAY_OUTPUT=1920x1080 tests/wayland/run_with_sway.sh build/bench/portal_latency
 // A busy picture fills the output from an X11 window; prints medians, asserts nothing.
@@ -14,6 +15,7 @@
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
 #include "capture_frame/capture_frame.h"
+#include "platform/grabber_backends.h"
 #include "platform/platform_choice.h"
 #include "tests/support/test_support.h"
 #include "tests/wayland/sway_session.h"
@@ -54,7 +56,7 @@ int main(int argc, char *argv[])
     IsolatedSettings isolated;
     QApplication app(argc, argv);
     if (preferred_grabber(QGuiApplication::platformName(),
-                          QProcessEnvironment::systemEnvironment()) != GrabberKind::Portal) {
+                          QProcessEnvironment::systemEnvironment()) != GrabberKind::Wayland) {
         std::fprintf(stderr, "needs a Wayland session with XWayland (run_with_sway.sh)\n");
         return 1;
     }
@@ -64,12 +66,16 @@ int main(int argc, char *argv[])
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop) || !place(desktop.windowTitle(), QPoint(0, 0)))
         return 1;
-    std::printf("Portal, output %dx%d, busy picture, %d runs, medians in ms.\n", screen.width(),
+    std::printf("Output %dx%d, busy picture, %d runs, medians in ms.\n", screen.width(),
                 screen.height(), runs);
     print_capture_header();
 
-    const bool ok = print_capture_medians(QSize(1280, 720), runs, [](CaptureFrame &) {
+    const auto place_frame = [](CaptureFrame &) {
         return place(QStringLiteral("Quendrix"), QPoint(97, 83));
-    });
+    };
+    std::printf("the desktop portal\n");
+    bool ok = print_capture_medians(QSize(1280, 720), runs, place_frame, create_portal_grabber);
+    std::printf("the compositor's screen copy (the program's choice here)\n");
+    ok = ok && print_capture_medians(QSize(1280, 720), runs, place_frame, create_screen_grabber);
     return ok ? 0 : 1;
 }
