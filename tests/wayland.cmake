@@ -42,8 +42,11 @@ if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
                           SWAY_PORTAL=none)
 endif()
 
-# The program as a native Wayland client.
-if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
-    quendrix_wayland_test(tst_wayland_native wayland/tst_wayland_native.cpp)
-    set_tests_properties(tst_wayland_native PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=wayland")
+# The program as a native Wayland client, which never learns where its window is.
+if(TARGET tst_no_grabber AND TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
+    add_test(NAME tst_no_grabber_wayland
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
+                     $<TARGET_FILE:tst_no_grabber>)
+    set_tests_properties(tst_no_grabber_wayland PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=wayland;SWAY_PORTAL=none" TIMEOUT 120)
 endif()
