@@ -15,7 +15,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -109,22 +113,57 @@ double run_grab(ScreenGrabber *grabber, const QRect &box)
     return grabbed.image.isNull() ? -1 : timer.nsecsElapsed() / 1e6;
 }
 
-// A whole process, from start to exit, as a user would run it: ms and the file's size.
-std::pair<double, qint64> run_process(const QString &program, const QStringList &arguments,
-                                      const QString &path)
+struct ProcessRun
+{
+    double ms = -1;
+    qint64 bytes = -1;
+};
+
+// A whole process, from start to exit, as a user would run it, with its output discarded.
+ProcessRun run_process(const char *program, const QStringList &arguments, const QString &path)
 {
     QFile::remove(path);
+    std::vector<QByteArray> texts = {QByteArray(program)};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
     QElapsedTimer timer;
     timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {-1, -1};
-    const double ms = timer.nsecsElapsed() / 1e6;
-    const qint64 size = QFileInfo(path).size();
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return run;
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.bytes = QFileInfo(path).size();
     QFile::remove(path);
-    return {ms, size};
+    return run;
+}
+
+// The peak resident memory of a process, in MiB, through GNU time: a child of this big process
+// would inherit its peak.
+double peak_mib(const QString &program, const QStringList &arguments, const QString &path)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("peak"));
+    QProcess time;
+    time.start(QStringLiteral("/usr/bin/time"),
+               QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), report,
+                           program} +
+                   arguments);
+    time.waitForFinished(60000);
+    QFile::remove(path);
+    QFile file(report);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toDouble() / 1024.0 : -1;
 }
 
 void capture_path(xcb_connection_t *connection, const QString &folder)
@@ -161,32 +200,41 @@ void capture_path(xcb_connection_t *connection, const QString &folder)
 
 void whole_processes(const QString &quendrix, const QString &folder)
 {
-    std::printf("\nWhole processes, start to exit, interleaved, medians of 9:\n"
-                "  quendrix --capture X,Y,W,H --output FILE  against  scrot -a X,Y,W,H FILE\n");
-    std::printf("%-11s %9s %9s %7s %10s %10s\n", "size", "quendrix", "scrot", "ratio", "bytes",
-                "scrot B");
-    const QList<QRect> boxes = {{100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}};
+    std::printf(
+        "\nWhole processes, start to exit, interleaved, medians of 9:\n"
+        "  quendrix --capture X,Y,W,H --output FILE  against  scrot -a X,Y,W,H FILE;\n"
+        "  added = the command line's peak resident memory less its peak for a 1 x 1 box:\n");
+    std::printf("%-11s %9s %9s %7s %10s %10s %9s %6s\n", "size", "quendrix", "scrot", "ratio",
+                "bytes", "scrot B", "added MiB", "x raw");
     const QString ours_path = QDir(folder).filePath(QStringLiteral("cli.png"));
     const QString scrot_path = QDir(folder).filePath(QStringLiteral("scrot.png"));
+    const QByteArray program = quendrix.toLocal8Bit();
+    const auto arguments = [&](const QRect &box) {
+        return QStringList{QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"),
+                           ours_path};
+    };
+    std::vector<double> baseline;
+    for (int i = 0; i < 5; ++i)
+        baseline.push_back(peak_mib(quendrix, arguments(QRect(0, 0, 1, 1)), ours_path));
+    const QList<QRect> boxes = {{100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}};
     for (const QRect &box : boxes) {
-        std::vector<double> ours, scrot;
-        qint64 ours_bytes = 0, scrot_bytes = 0;
+        std::vector<double> times, scrot, peaks;
+        qint64 bytes = 0, scrot_bytes = 0;
         for (int i = 0; i < 9; ++i) {
-            const auto [ms, bytes] = run_process(
-                quendrix,
-                {QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"), ours_path},
-                ours_path);
-            ours.push_back(ms);
-            ours_bytes = bytes;
-            const auto [scrot_ms, scrot_size] =
-                run_process(QStringLiteral("scrot"),
-                            {QStringLiteral("-a"), box_text(box), scrot_path}, scrot_path);
-            scrot.push_back(scrot_ms);
-            scrot_bytes = scrot_size;
+            const ProcessRun run = run_process(program.constData(), arguments(box), ours_path);
+            times.push_back(run.ms);
+            bytes = run.bytes;
+            if (i < 5)
+                peaks.push_back(peak_mib(quendrix, arguments(box), ours_path));
+            const ProcessRun theirs =
+                run_process("scrot", {QStringLiteral("-a"), box_text(box), scrot_path}, scrot_path);
+            scrot.push_back(theirs.ms);
+            scrot_bytes = theirs.bytes;
         }
-        std::printf("%5dx%-5d %9.1f %9.1f %7.3f %10lld %10lld\n", box.width(), box.height(),
-                    median(ours), median(scrot), median(ours) / median(scrot),
-                    qlonglong(ours_bytes), qlonglong(scrot_bytes));
+        const double added = median(peaks) - median(baseline);
+        std::printf("%5dx%-5d %9.1f %9.1f %7.3f %10lld %10lld %9.1f %6.3f\n", box.width(),
+                    box.height(), median(times), median(scrot), median(times) / median(scrot),
+                    qlonglong(bytes), qlonglong(scrot_bytes), added, added / raw_mib(box));
         std::fflush(stdout);
     }
 }

@@ -8,7 +8,7 @@ run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
-bench_packages="scrot"
+bench_packages="scrot time"
 
 case "${1:-run}" in
 run) wanted="$build_packages $run_packages" ;;
