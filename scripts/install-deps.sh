@@ -11,7 +11,7 @@ test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck x
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     grim qt6-wayland"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
-bench_packages="scrot"
+bench_packages="scrot time"
 
 case "${1:-run}" in
 run) wanted="$build_packages $run_packages" ;;
