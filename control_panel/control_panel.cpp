@@ -1,5 +1,6 @@
 #include "control_panel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -16,6 +18,7 @@
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
+#include "control_panel/bar_shape.h"
 
 namespace {
 
@@ -35,6 +38,9 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     setWindowTitle(QStringLiteral("Quendrix 操作バー"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     setAttribute(Qt::WA_StyledBackground);
+    // The sheet paints the rounded background; outside it the desktop shows through, where a
+    // compositor blends, and the mask of resizeEvent cuts the corners away where none does.
+    setAttribute(Qt::WA_TranslucentBackground);
 
     size_combo = new QComboBox(this);
     for (const auto &[width, height] : PRESETS)
@@ -101,6 +107,13 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
 
 void ControlPanel::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::StyleChange) {
+        // The list's drop-down is a window of its own that no ancestor's sheet reaches: it
+        // gets the bar's sheet itself, so that its edges take the list's colours.
+        QWidget *popup = size_combo->view()->window();
+        if (popup != window() && popup->styleSheet() != styleSheet())
+            popup->setStyleSheet(styleSheet());
+    }
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         _fit_fixed_widths();
     QFrame::changeEvent(event);
@@ -110,6 +123,23 @@ void ControlPanel::showEvent(QShowEvent *event)
 {
     _fit_fixed_widths();
     QFrame::showEvent(event);
+}
+
+void ControlPanel::paintEvent(QPaintEvent *event)
+{
+    // A translucent window gets no background from the toolkit: the sheet's is drawn here.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    painter.end();
+    QFrame::paintEvent(event);
+}
+
+void ControlPanel::resizeEvent(QResizeEvent *event)
+{
+    setMask(rounded_region(size(), BAR_CORNER_RADIUS));
+    QFrame::resizeEvent(event);
 }
 
 void ControlPanel::_fit_fixed_widths()
