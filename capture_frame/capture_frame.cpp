@@ -13,6 +13,7 @@
 
 #include "app_constants.h"
 #include "capture_frame/frame_geometry.h"
+#include "capture_frame/popup_key_guard.h"
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
 #include "platform/screen_grabber.h"
@@ -67,6 +68,7 @@ void CaptureFrame::_create_shortcuts()
     add(Qt::Key_Return, &CaptureFrame::capture);
     add(Qt::Key_Enter, &CaptureFrame::capture);
     add(Qt::Key_Escape, &QApplication::quit);
+    qApp->installEventFilter(new PopupKeyGuard(this));
 }
 
 void CaptureFrame::_resize_window()
