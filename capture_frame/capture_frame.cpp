@@ -162,6 +162,7 @@ void CaptureFrame::position_control_bar()
     const QScreen *screen = _capture_screen();
     if (!screen)
         return;
+    panel->fit_notification(screen->availableGeometry().width());
     panel->adjustSize();
     panel->move(frame_geometry::control_bar_position(frameGeometry(), panel->size(),
                                                      screen->availableGeometry()));

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "control_panel/bar_shape.h"
+#include "control_panel/notification_text.h"
 
 namespace {
 
@@ -123,6 +125,19 @@ void ControlPanel::showEvent(QShowEvent *event)
 {
     _fit_fixed_widths();
     QFrame::showEvent(event);
+}
+
+void ControlPanel::closeEvent(QCloseEvent *event)
+{
+    // A close request from the window system (its close key, a taskbar, a pager) would leave
+    // the frame without controls: it closes the program instead, as one to the frame does. The
+    // frame's own close, which closes the bar, is no such request.
+    if (event->spontaneous()) {
+        event->ignore();
+        QMetaObject::invokeMethod(owner, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    QFrame::closeEvent(event);
 }
 
 void ControlPanel::paintEvent(QPaintEvent *event)
@@ -238,16 +253,35 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setProperty("error", error);
     notification->style()->unpolish(notification);
     notification->style()->polish(notification);
+    _notification_text = text;
     notification->setText(text);
+    notification->setToolTip(text);
     notification->show();
     adjustSize();
+    // The placement fits the message to the screen's width.
     owner->position_control_bar();
     // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
     QTimer::singleShot(NOTIFICATION_MS, this, &ControlPanel::_hide_notification);
 }
 
+void ControlPanel::fit_notification(int available_width)
+{
+    if (notification->isHidden() || _notification_text.isEmpty())
+        return;
+    notification->setText(QString());
+    int room = available_width - sizeHint().width();
+    notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    // The label measures its text its own way, a pixel or two apart from the font's advance.
+    for (int attempt = 0; attempt < 3 && sizeHint().width() > available_width; ++attempt) {
+        room -= sizeHint().width() - available_width;
+        notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    }
+}
+
 void ControlPanel::_hide_notification()
 {
+    _notification_text.clear();
+    notification->setToolTip(QString());
     notification->clear();
     notification->hide();
     adjustSize();
