@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/file_claim.h"
@@ -49,6 +51,13 @@ QString folder_error_cause(const std::error_code &code)
     if (code == std::errc::no_space_on_device)
         return QStringLiteral("ディスクの空き容量が足りません");
     return QString::fromLocal8Bit(code.message());
+}
+
+bool has_overlong_name(const QString &path)
+{
+    const QStringList names = QDir::fromNativeSeparators(path).split(QLatin1Char('/'));
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &name) { return name.size() > 255; });
 }
 
 // A full disk often shows only as a short write that the file itself does not flag as an
@@ -101,9 +110,13 @@ QString make_output_folder(const QString &folder)
     // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
-    if (code || !QFileInfo(folder).isDir())
-        return QStringLiteral("フォルダを作成できません（%1）: %2")
-            .arg(code ? folder_error_cause(code) : QStringLiteral("原因不明"), native);
+    if (code || !QFileInfo(folder).isDir()) {
+        QString cause = code ? folder_error_cause(code) : QStringLiteral("原因不明");
+        // Windows reports a name over its 255 characters as a missing path.
+        if (has_overlong_name(folder))
+            cause = folder_error_cause(std::make_error_code(std::errc::filename_too_long));
+        return QStringLiteral("フォルダを作成できません（%1）: %2").arg(cause, native);
+    }
     return QString();
 }
 
@@ -113,20 +126,28 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
     if (const QString failure = make_output_folder(folder); !failure.isEmpty())
         return {QString(), failure};
     // The temporary file sits in the target folder, so the final claim never crosses devices.
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part")));
-    if (!temp.open())
-        return {QString(), open_failure(temp, folder)};
-    QString error = write_png(image, &temp, info);
-    if (error.isEmpty() && !temp.flush())
-        error = temp.errorString();
+    auto temp = std::make_unique<QTemporaryFile>(
+        QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part")));
+    if (!temp->open())
+        return {QString(), open_failure(*temp, folder)};
+    QString error = write_png(image, temp.get(), info);
+    if (error.isEmpty() && !temp->flush())
+        error = temp->errorString();
     if (error.isEmpty()) {
-        temp.close();
-        if (temp.error() != QFileDevice::NoError)
-            error = temp.errorString();
+        temp->close();
+        if (temp->error() != QFileDevice::NoError)
+            error = temp->errorString();
     }
     // The partial file is still there while the free space is asked for; it goes with temp.
     if (!error.isEmpty())
         return {QString(), write_failure(error, folder, image)};
+
+    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
+    // object goes now, and the file stays until it is claimed or removed.
+    const QString part_path = temp->fileName();
+    temp->setAutoRemove(false);
+    temp.reset();
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next counter is tried; an existing file is never replaced.
@@ -134,8 +155,8 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
         QString claim_error;
-        if (claim_file_name(temp.fileName(), candidate, &taken, &claim_error)) {
-            temp.setAutoRemove(false);
+        if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
+            remove_part.dismiss();
             return {candidate, QString()};
         }
         if (!taken)
