@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/file_claim.h"
@@ -60,6 +62,13 @@ QString folder_error_cause(const std::error_code &code)
     return QString::fromLocal8Bit(code.message());
 }
 
+bool has_overlong_name(const QString &path)
+{
+    const QStringList names = QDir::fromNativeSeparators(path).split(QLatin1Char('/'));
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &name) { return name.size() > 255; });
+}
+
 // A full disk often shows only as a short write that the file itself does not flag as an
 // error, so the free space is asked for as well.
 bool disk_nearly_full(const QString &folder, qint64 needed)
@@ -110,36 +119,48 @@ QString make_output_folder(const QString &folder)
     // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
-    if (code || !QFileInfo(folder).isDir())
-        return QStringLiteral("フォルダを作成できません（%1）: %2")
-            .arg(code ? folder_error_cause(code) : QStringLiteral("原因不明"), native);
+    if (code || !QFileInfo(folder).isDir()) {
+        QString cause = code ? folder_error_cause(code) : QStringLiteral("原因不明");
+        // Windows reports a name over its 255 characters as a missing path.
+        if (has_overlong_name(folder))
+            cause = folder_error_cause(std::make_error_code(std::errc::filename_too_long));
+        return QStringLiteral("フォルダを作成できません（%1）: %2").arg(cause, native);
+    }
     return QString();
 }
 
 namespace {
 
-// Writes image completely into temp, a new hidden file in folder: empty, or why not.
-QString write_temporary(QTemporaryFile *temp, const QImage &image, const QString &folder,
-                        const CaptureInfo &info)
-{
-    if (!temp->open())
-        return open_failure(*temp, folder);
-    QString error = write_png(image, temp, info);
-    if (error.isEmpty() && !temp->flush())
-        error = temp->errorString();
-    if (error.isEmpty()) {
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            error = temp->errorString();
-    }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    return error.isEmpty() ? QString() : write_failure(error, folder, image);
-}
-
 QString temporary_template(const QString &folder)
 {
     // In the target folder, so that the final claim never crosses devices.
     return QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part"));
+}
+
+// Writes image completely into a new hidden file in folder and closes it; *part_path names it.
+// Empty, or why not (then nothing is left behind).
+QString write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
+                   QString *part_path)
+{
+    QTemporaryFile temp(temporary_template(folder));
+    if (!temp.open())
+        return open_failure(temp, folder);
+    QString error = write_png(image, &temp, info);
+    if (error.isEmpty() && !temp.flush())
+        error = temp.errorString();
+    if (error.isEmpty()) {
+        temp.close();
+        if (temp.error() != QFileDevice::NoError)
+            error = temp.errorString();
+    }
+    // The partial file is still there while the free space is asked for; it goes with temp.
+    if (!error.isEmpty())
+        return write_failure(error, folder, image);
+    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
+    // object goes at the end of this scope, and the file stays until it is claimed or removed.
+    *part_path = temp.fileName();
+    temp.setAutoRemove(false);
+    return QString();
 }
 
 QString claim_failure(const QString &claim_error, const QString &path)
@@ -160,9 +181,10 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
 {
     if (const QString failure = make_output_folder(folder); !failure.isEmpty())
         return {QString(), failure};
-    QTemporaryFile temp(temporary_template(folder));
-    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next counter is tried; an existing file is never replaced.
@@ -170,8 +192,8 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
         QString claim_error;
-        if (claim_file_name(temp.fileName(), candidate, &taken, &claim_error)) {
-            temp.setAutoRemove(false);
+        if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
+            remove_part.dismiss();
             return {candidate, QString()};
         }
         if (!taken)
@@ -191,13 +213,14 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (name_taken(target))
         return {QString(), taken_failure(target)};
-    QTemporaryFile temp(temporary_template(folder));
-    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
     bool taken = false;
     QString claim_error;
-    if (claim_file_name(temp.fileName(), target, &taken, &claim_error)) {
-        temp.setAutoRemove(false);
+    if (claim_file_name(part_path, target, &taken, &claim_error)) {
+        remove_part.dismiss();
         return {target, QString()};
     }
     return {QString(), taken ? taken_failure(target) : claim_failure(claim_error, target)};

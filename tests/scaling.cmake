@@ -7,6 +7,10 @@ set(scaling_variants
     "xft_dpi_144^XVFB_SETUP=echo 'Xft.dpi: 144' | xrdb -merge^QUENDRIX_TEST_XFT_DPI=144"
     "screen_factors_2^QT_SCREEN_SCALE_FACTORS=2"
     "scale_factor_1_5^QT_SCALE_FACTOR=1.5")
+# The same program under other names, where it runs (not in the Windows build).
+if(NOT TEST tst_scaling_xft_dpi_192)
+    set(scaling_variants "")
+endif()
 foreach(variant IN LISTS scaling_variants)
     string(REPLACE "^" ";" parts "${variant}")
     list(POP_FRONT parts suffix)

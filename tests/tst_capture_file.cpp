@@ -13,6 +13,16 @@
 
 namespace {
 
+// Root writes through permission bits; Windows has no such user.
+bool is_root()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
 const QString STAMP = QStringLiteral("20240305_070809");
 
 // Noise compresses badly, so even a small image needs far more room than a 64 KiB disk has.
@@ -326,8 +336,11 @@ void TestCaptureFile::unwritable_folder()
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked");
     QVERIFY(QDir().mkdir(locked));
+#ifdef Q_OS_WIN
+    QSKIP("Windows ignores a folder's read-only attribute, and nothing is mounted there");
+#endif
     std::unique_ptr<TmpfsMount> read_only;
-    if (::geteuid() == 0) {
+    if (is_root()) {
         // Root writes through any permission bits; a read-only file system still stops it.
         read_only = std::make_unique<TmpfsMount>(locked, QStringLiteral("ro,size=64k"));
         if (!read_only->mounted())
@@ -359,7 +372,7 @@ void TestCaptureFile::unwritable_folder()
 
 void TestCaptureFile::full_disk_leaves_nothing()
 {
-    if (::geteuid() != 0)
+    if (!is_root())
         QSKIP("mounting a small file system to fill needs root");
     QTemporaryDir dir;
     const QString small = dir.filePath("small");

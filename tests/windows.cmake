@@ -1,0 +1,13 @@
+# Windows only, under wine (tests/windows/run_suite.sh): the real frame on Qt's windows platform,
+# and the deployed program in build-windows/dist driven from outside as a user would.
+if(NOT WIN32)
+    return()
+endif()
+add_library(quendrix_win32_test_support STATIC
+    windows/win32_test_support.h windows/win32_test_support.cpp)
+target_link_libraries(quendrix_win32_test_support PUBLIC Qt6::Gui user32 gdi32 advapi32 psapi)
+target_compile_definitions(quendrix_win32_test_support PUBLIC UNICODE _UNICODE)
+target_include_directories(quendrix_win32_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+quendrix_add_test(tst_windows_frame windows windows/tst_windows_frame.cpp)
+target_link_libraries(tst_windows_frame PRIVATE quendrix_win32_test_support)
