@@ -137,7 +137,8 @@ void TestWaylandCapture::pixels_under_the_border()
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->text(), message);
+    // The label may shorten a long message to the screen; its tool tip holds it whole.
+    QCOMPARE(frame.panel->notification->toolTip(), message);
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);

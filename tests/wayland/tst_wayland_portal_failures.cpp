@@ -121,7 +121,7 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY2(ticks >= int(took / 100) / 2,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->text(), message);
+    QCOMPARE(frame.panel->notification->toolTip(), message);
     QCOMPARE(frame.panel->notification->property("error").toBool(), true);
     QCOMPARE(QDir(frame.output_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo::exists(_small_picture));
