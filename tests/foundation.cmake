@@ -1,11 +1,8 @@
 # Start-up, the frame with its settings and geometry, and the control bar.
 quendrix_add_test(tst_setting_value none tst_setting_value.cpp)
 quendrix_add_test(tst_frame_geometry none tst_frame_geometry.cpp)
-# Their store checks read and write the settings file; Windows keeps the store in the registry.
-if(NOT WIN32)
-    quendrix_add_test(tst_capture_frame offscreen tst_capture_frame.cpp)
-    quendrix_add_test(tst_control_panel offscreen tst_control_panel.cpp)
-endif()
+quendrix_add_test(tst_capture_frame offscreen tst_capture_frame.cpp)
+quendrix_add_test(tst_control_panel offscreen tst_control_panel.cpp)
 quendrix_add_test(tst_frame_window_xcb xcb tst_frame_window_xcb.cpp)
 quendrix_test_environment(tst_frame_window_xcb
     "XVFB_SCREEN=2304x800x24"

@@ -38,8 +38,7 @@ int custom_index(const ControlPanel *panel)
 
 QByteArray read_store(const IsolatedSettings &store)
 {
-    QFile file(store.settings_file());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return store.read_raw();
 }
 
 bool store_has(const IsolatedSettings &store, const QByteArray &line)
@@ -253,7 +252,7 @@ void TestControlPanel::update_values_blocks_signals()
     QCOMPARE(panel->height_edit->text(), QStringLiteral("444"));
     QCOMPARE(panel->folder_button->toolTip(),
              QString::fromUtf16(u"保存先を変更\n現在: ") + QDir::toNativeSeparators("/tmp/shots"));
-    QVERIFY(!QFile::exists(store.settings_file()));
+    QVERIFY(!store.exists());
 }
 
 void TestControlPanel::selecting_custom_item_keeps_size()
@@ -304,13 +303,13 @@ void TestControlPanel::bad_custom_input()
     CaptureFrame frame;
     ControlPanel *panel = frame.panel;
     panel->size_combo->setCurrentIndex(custom_index(panel));
-    QVERIFY(QFile::remove(store.settings_file()));
+    QVERIFY(store.remove());
     panel->width_edit->setText(width);
     panel->height_edit->setText(height);
     panel->apply_custom_size();
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
     QCOMPARE(frame.size(), QSize(1006, 606));
-    QVERIFY(!QFile::exists(store.settings_file()));
+    QVERIFY(!store.exists());
     if (message) {
         QVERIFY(!panel->notification->isHidden());
         QCOMPARE(panel->notification->text(), RANGE_MESSAGE);

@@ -11,3 +11,15 @@ target_include_directories(quendrix_win32_test_support PUBLIC ${CMAKE_CURRENT_SO
 
 quendrix_add_test(tst_windows_frame windows windows/tst_windows_frame.cpp)
 target_link_libraries(tst_windows_frame PRIVATE quendrix_win32_test_support)
+
+# Runs the folder that make windows lays out (it must be there; make windows-test makes it).
+quendrix_add_test(tst_windows_program windows windows/tst_windows_program.cpp)
+target_link_libraries(tst_windows_program PRIVATE quendrix_win32_test_support)
+target_compile_definitions(tst_windows_program PRIVATE
+    QUENDRIX_DIST_DIR="Z:${CMAKE_BINARY_DIR}/dist")
+
+# The icon the desktop shows for the frame, read on the X11 side (a host program: it runs
+# without the emulator, in the same prefix and display).
+add_test(NAME windows_program_icon
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_window_icon.py ${CMAKE_BINARY_DIR}/dist)
+set_tests_properties(windows_program_icon PROPERTIES RESOURCE_LOCK wine_registry)
