@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -15,6 +16,7 @@
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
+#include "platform/platform_choice.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
 
@@ -30,7 +32,9 @@ CaptureFrame::CaptureFrame()
     connect(_settings_save_timer, &QTimer::timeout, this, &CaptureFrame::_save_settings);
 
     setWindowTitle(QStringLiteral("Quendrix"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   frame_window_type(QGuiApplication::platformName(),
+                                     QProcessEnvironment::systemEnvironment()));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);

@@ -61,8 +61,10 @@ bool TestWaylandCapture::place(const QString &title, QPoint at)
 {
     if (!sway_session::wait_for_window(title))
         return false;
-    if (!sway_session::command_on(
-            title, QStringLiteral("move absolute position %1 %2").arg(at.x()).arg(at.y())))
+    if (!sway_session::command_on(title,
+                                  QStringLiteral("floating enable, move absolute position %1 %2")
+                                      .arg(at.x())
+                                      .arg(at.y())))
         return false;
     const auto rect = sway_session::wait_for_window(title);
     return rect && rect->topLeft() == at;
@@ -138,6 +140,12 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
     QCOMPARE(frame.panel->notification->text(), message);
+    // Shown again, the frame still floats at its own size: a tile would have resized it.
+    const auto shown = sway_session::wait_for_window(FRAME_TITLE);
+    QVERIFY(shown);
+    QVERIFY(sway_session::is_floating(FRAME_TITLE));
+    QCOMPARE(shown->size(), INTERIOR.size() + QSize(6, 6));
+    QCOMPARE(QSize(frame.capture_width, frame.capture_height), INTERIOR.size());
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
