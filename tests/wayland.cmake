@@ -44,8 +44,13 @@ endif()
 
 # The program as a native Wayland client, which never learns where its window is.
 if(TARGET tst_no_grabber AND TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
+    # Qt's Wayland platform plugin leaves memory behind at exit and is unloaded before the leak
+    # report, so no suppression can name it: leaks are not counted here (inert outside the
+    # sanitizer build). The same test on offscreen, and the other Wayland tests on xcb, keep
+    # the leak check.
     add_test(NAME tst_no_grabber_wayland
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
+             COMMAND env "ASAN_OPTIONS=detect_leaks=0"
+                     ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
                      $<TARGET_FILE:tst_no_grabber>)
     set_tests_properties(tst_no_grabber_wayland PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=wayland;SWAY_PORTAL=none" TIMEOUT 120)
