@@ -28,12 +28,15 @@ if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
     endfunction()
 
     quendrix_wayland_test(tst_wayland_capture wayland/tst_wayland_capture.cpp QUENDRIX_TEST_SCALE=1)
-    add_test(NAME tst_wayland_capture_scale_2
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
-                     $<TARGET_FILE:tst_wayland_capture>)
-    set_tests_properties(tst_wayland_capture_scale_2 PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;SWAY_SCALE=2;QUENDRIX_TEST_SCALE=2"
-        RESOURCE_LOCK wayland_portal_file TIMEOUT 120)
+    foreach(scale IN ITEMS 2 1.5)
+        string(REPLACE "." "_" suffix ${scale})
+        add_test(NAME tst_wayland_capture_scale_${suffix}
+                 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
+                         $<TARGET_FILE:tst_wayland_capture>)
+        set_tests_properties(tst_wayland_capture_scale_${suffix} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;SWAY_SCALE=${scale};QUENDRIX_TEST_SCALE=${scale}"
+            RESOURCE_LOCK wayland_portal_file TIMEOUT 120)
+    endforeach()
 endif()
 
 # A bus without any portal; each case starts its own stand-in.
