@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -19,6 +20,7 @@
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
 #include "platform/compositor_watch.h"
+#include "platform/platform_choice.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
 
@@ -40,7 +42,9 @@ CaptureFrame::CaptureFrame()
             &CaptureFrame::_compositor_changed);
 
     setWindowTitle(QStringLiteral("Quendrix"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   frame_window_type(QGuiApplication::platformName(),
+                                     QProcessEnvironment::systemEnvironment()));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);

@@ -28,12 +28,15 @@ if(TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
     endfunction()
 
     quendrix_wayland_test(tst_wayland_capture wayland/tst_wayland_capture.cpp QUENDRIX_TEST_SCALE=1)
-    add_test(NAME tst_wayland_capture_scale_2
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
-                     $<TARGET_FILE:tst_wayland_capture>)
-    set_tests_properties(tst_wayland_capture_scale_2 PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;SWAY_SCALE=2;QUENDRIX_TEST_SCALE=2"
-        RESOURCE_LOCK wayland_portal_file TIMEOUT 120)
+    foreach(scale IN ITEMS 2 1.5)
+        string(REPLACE "." "_" suffix ${scale})
+        add_test(NAME tst_wayland_capture_scale_${suffix}
+                 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
+                         $<TARGET_FILE:tst_wayland_capture>)
+        set_tests_properties(tst_wayland_capture_scale_${suffix} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;SWAY_SCALE=${scale};QUENDRIX_TEST_SCALE=${scale}"
+            RESOURCE_LOCK wayland_portal_file TIMEOUT 120)
+    endforeach()
 endif()
 
 # A bus without any portal; each case starts its own stand-in.
@@ -44,8 +47,13 @@ endif()
 
 # The program as a native Wayland client, which never learns where its window is.
 if(TARGET tst_no_grabber AND TARGET Qt6::DBus AND TARGET PkgConfig::XCB)
+    # Qt's Wayland platform plugin leaves memory behind at exit and is unloaded before the leak
+    # report, so no suppression can name it: leaks are not counted here (inert outside the
+    # sanitizer build). The same test on offscreen, and the other Wayland tests on xcb, keep
+    # the leak check.
     add_test(NAME tst_no_grabber_wayland
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
+             COMMAND env "ASAN_OPTIONS=detect_leaks=0"
+                     ${CMAKE_CURRENT_SOURCE_DIR}/wayland/run_with_sway.sh
                      $<TARGET_FILE:tst_no_grabber>)
     set_tests_properties(tst_no_grabber_wayland PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=wayland;SWAY_PORTAL=none" TIMEOUT 120)
