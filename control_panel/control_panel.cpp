@@ -268,13 +268,18 @@ void ControlPanel::fit_notification(int available_width)
 {
     if (notification->isHidden() || _notification_text.isEmpty())
         return;
-    notification->setText(QString());
-    int room = available_width - sizeHint().width();
-    notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    // The row's width is the others' plus the message's: what the message may take is known.
+    int room = available_width - (sizeHint().width() - notification->sizeHint().width());
+    const auto show = [this, &room] {
+        const QString fitted = fit_message(_notification_text, notification->fontMetrics(), room);
+        if (fitted != notification->text())
+            notification->setText(fitted);
+    };
+    show();
     // The label measures its text its own way, a pixel or two apart from the font's advance.
     for (int attempt = 0; attempt < 3 && sizeHint().width() > available_width; ++attempt) {
         room -= sizeHint().width() - available_width;
-        notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+        show();
     }
 }
 
