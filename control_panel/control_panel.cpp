@@ -253,7 +253,7 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setProperty("error", error);
     notification->style()->unpolish(notification);
     notification->style()->polish(notification);
-    _notification_text = text;
+    // The tool tip keeps the whole message, the label what fits.
     notification->setText(text);
     notification->setToolTip(text);
     notification->show();
@@ -266,12 +266,13 @@ void ControlPanel::show_notification(const QString &text, bool error)
 
 void ControlPanel::fit_notification(int available_width)
 {
-    if (notification->isHidden() || _notification_text.isEmpty())
+    const QString message = notification->toolTip();
+    if (notification->isHidden() || message.isEmpty())
         return;
     // The row's width is the others' plus the message's: what the message may take is known.
     int room = available_width - (sizeHint().width() - notification->sizeHint().width());
-    const auto show = [this, &room] {
-        const QString fitted = fit_message(_notification_text, notification->fontMetrics(), room);
+    const auto show = [this, &message, &room] {
+        const QString fitted = fit_message(message, notification->fontMetrics(), room);
         if (fitted != notification->text())
             notification->setText(fitted);
     };
@@ -285,7 +286,6 @@ void ControlPanel::fit_notification(int available_width)
 
 void ControlPanel::_hide_notification()
 {
-    _notification_text.clear();
     notification->setToolTip(QString());
     notification->clear();
     notification->hide();
