@@ -48,6 +48,4 @@ protected:
 private:
     void _fit_fixed_widths();
     bool _read_entry(const QLineEdit *edit, int *value) const;
-
-    QString _notification_text;
 };
