@@ -312,7 +312,9 @@ void TestControlPanel::bad_custom_input()
     QVERIFY(!store.exists());
     if (message) {
         QVERIFY(!panel->notification->isHidden());
-        QCOMPARE(panel->notification->text(), RANGE_MESSAGE);
+        // The whole message is the tool tip; a narrow screen may shorten the label's end.
+        QCOMPARE(panel->notification->toolTip(), RANGE_MESSAGE);
+        QVERIFY(panel->notification->text().startsWith(QStringLiteral("50～16384")));
         QCOMPARE(panel->notification->property("error").toBool(), true);
     }
 }
@@ -388,7 +390,7 @@ void TestControlPanel::first_timer_hides_second_message()
     panel->show_notification(QStringLiteral("first message"));
     QTest::qWait(900);
     panel->show_notification(QStringLiteral("second, a longer message than the first"), true);
-    QCOMPARE(panel->notification->text(),
+    QCOMPARE(panel->notification->toolTip(),
              QStringLiteral("second, a longer message than the first"));
     QVERIFY(panel->notification->isVisible());
     QVERIFY(panel->width() > plain_width);
@@ -533,7 +535,11 @@ void TestControlPanel::bar_keeps_its_look()
     QCOMPARE(labels.size(), 3);
     QCOMPARE(panel->logicalDpiY(), 96);
     for (QLabel *label : labels) {
-        QCOMPARE(QFontInfo(label->font()).pixelSize(), 11);
+        // As asked of the font, in pixels or points: a platform without fonts has no QFontInfo.
+        const QFont font = label->font();
+        const qreal pixels = font.pixelSize() > 0 ? font.pixelSize()
+                                                  : font.pointSizeF() * panel->logicalDpiY() / 72.0;
+        QCOMPARE(qRound(pixels), 11);
         if (label != panel->notification)
             QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xf4, 0xf6, 0xf8));
     }
