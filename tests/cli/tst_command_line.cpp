@@ -64,6 +64,7 @@ private slots:
     void malformed();
     void help_and_version();
     void failed_grab_says_why();
+    void blocked_folder_says_why();
     void other_options_start_the_window();
 
 private:
@@ -318,6 +319,26 @@ void TestCommandLine::failed_grab_says_why()
             qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(path));
     }
+}
+
+void TestCommandLine::blocked_folder_says_why()
+{
+    // A file where the stored output folder should be: the frame's words, nothing written.
+    const QString blocker = QDir(_work.path()).filePath(QStringLiteral("a-file"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString store = settings_text();
+    _settings.write_raw("[General]\noutputFolder=" + QFile::encodeName(blocker) + "\n");
+    const Run result = run({QStringLiteral("--capture"), QStringLiteral("0,0,64,64")});
+    _settings.write_raw(store.toUtf8());
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(
+                 NOT_SAVED + QStringLiteral("保存先がフォルダではなくファイルです: ") + blocker),
+             qPrintable(result.err));
+    QCOMPARE(QFileInfo(blocker).size(), 0);
 }
 
 void TestCommandLine::other_options_start_the_window()
