@@ -22,6 +22,9 @@ int main(int argc, char *argv[])
     set_windows_app_user_model_id();
 
     QApplication app(argc, argv);
+    if (const CommandLine leftover = check_leftover_arguments(QCoreApplication::arguments());
+        leftover.action != CommandLine::Action::Windowed)
+        return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
 

@@ -156,6 +156,18 @@ CommandLine parse_command_line(const QStringList &arguments)
     return command;
 }
 
+CommandLine check_leftover_arguments(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return CommandLine();
+    const QString &first = arguments.at(1);
+    if (first.startsWith(QLatin1Char('-')) && first.size() > 1) {
+        const qsizetype dashes = first.startsWith(QLatin1String("--")) ? 2 : 1;
+        return malformed(QStringLiteral("Unknown option '%1'.").arg(first.mid(dashes)));
+    }
+    return malformed(QStringLiteral("Unexpected argument \"%1\"").arg(first));
+}
+
 QStringList command_line_arguments(int argc, char **argv)
 {
     QStringList arguments;

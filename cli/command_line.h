@@ -21,6 +21,11 @@ struct CommandLine
 // toolkit's own options (-platform, -display, ...) are accepted beside them.
 CommandLine parse_command_line(const QStringList &arguments);
 
+// What the toolkit left of the command line once it took its own options (the program name
+// first): the windowed program has no options or arguments of its own, so anything left is
+// Malformed, and a mistyped option never starts the window silently.
+CommandLine check_leftover_arguments(const QStringList &arguments);
+
 // argv as text, before the application object exists (which may read it better, on Windows).
 QStringList command_line_arguments(int argc, char **argv);
 

@@ -65,7 +65,9 @@ private slots:
     void help_and_version();
     void failed_grab_says_why();
     void blocked_folder_says_why();
-    void other_options_start_the_window();
+    void toolkit_options_start_the_window();
+    void leftover_arguments_are_refused_data();
+    void leftover_arguments_are_refused();
 
 private:
     // Runs the program with arguments and counts the windows mapped on the root meanwhile.
@@ -341,15 +343,16 @@ void TestCommandLine::blocked_folder_says_why()
     QCOMPARE(QFileInfo(blocker).size(), 0);
 }
 
-void TestCommandLine::other_options_start_the_window()
+void TestCommandLine::toolkit_options_start_the_window()
 {
-    // An option the program doesn't know, without --capture, is the toolkit's business: the
-    // windowed program starts as always, frame and bar, the bar 6 px above the frame.
+    // The toolkit's own options, without --capture, are the toolkit's business: the windowed
+    // program starts as always, frame and bar, the bar 6 px above the frame.
     _settings.write_raw("[General]\nwidth=400\nheight=300\nx=200\ny=300\n");
     QProcess program;
     mapped_since_last_look();
     program.start(QStringLiteral(QUENDRIX_PROGRAM),
-                  {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--bogus")});
+                  {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-style"),
+                   QStringLiteral("fusion")});
     QVERIFY(program.waitForStarted());
     QList<QRect> windows;
     QTRY_VERIFY_WITH_TIMEOUT((windows += mapped_windows()).size() >= 2, 15000);
@@ -364,6 +367,33 @@ void TestCommandLine::other_options_start_the_window()
         std::find_if(windows.begin(), windows.end(), [&](const QRect &w) { return w != *frame; });
     QCOMPARE(bar->x(), frame->x());
     QCOMPARE(bar->bottom() + 1 + 6, frame->y());
+}
+
+void TestCommandLine::leftover_arguments_are_refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
+    QTest::newRow("unknown short option") << QStringList{"-bogus"} << "Unknown option 'bogus'.";
+    QTest::newRow("mistyped --capture")
+        << QStringList{"--captur", "0,0,10,10"} << "Unknown option 'captur'.";
+    QTest::newRow("stray argument")
+        << QStringList{"picture.png"} << "Unexpected argument \"picture.png\"";
+    QTest::newRow("beside a toolkit option")
+        << QStringList{"-platform", "xcb", "stray"} << "Unexpected argument \"stray\"";
+}
+
+void TestCommandLine::leftover_arguments_are_refused()
+{
+    // Nobody's option must not start the window silently: exit 2, the usage, no window.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    const Run result = run(arguments);
+    QCOMPARE(result.exit_code, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("Usage: quendrix")), qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
 }
 
 QList<QRect> TestCommandLine::mapped_windows()
