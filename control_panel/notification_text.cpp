@@ -32,14 +32,37 @@ QString shorten_path(const QString &path, const QFontMetrics &metrics, int room)
     return metrics.elidedText(path, Qt::ElideMiddle, room);
 }
 
+// Whether path fits room with its last part whole.
+bool name_fits(const QString &path, const QFontMetrics &metrics, int room)
+{
+    static const QRegularExpression separator(QStringLiteral(R"([/\\])"));
+    const qsizetype cut = path.lastIndexOf(separator, path.size() - 2);
+    if (cut <= 0)
+        return metrics.horizontalAdvance(path) <= room;
+    return room - metrics.horizontalAdvance(path.mid(cut)) >=
+           metrics.horizontalAdvance(QChar(0x2026));
+}
+
 QString fit_once(const QString &text, const QFontMetrics &metrics, int width)
 {
     const qsizetype start = last_path_start(text);
     if (start >= 0) {
         const QString head = text.left(start);
+        const QString path = text.mid(start);
+        // Short of room, the outcome before the first ": " goes first: the red or green says
+        // it, and the cause and the name say more. The tool tip keeps it.
+        QStringList heads{head};
+        if (const qsizetype outcome_end = head.indexOf(QStringLiteral(": "));
+            outcome_end > 0 && outcome_end + 2 < start)
+            heads.append(head.mid(outcome_end + 2));
+        for (const QString &kept : heads) {
+            const int room = width - metrics.horizontalAdvance(kept);
+            if (name_fits(path, metrics, room))
+                return kept + shorten_path(path, metrics, room);
+        }
         const int room = width - metrics.horizontalAdvance(head);
         if (room >= metrics.horizontalAdvance(QStringLiteral("\u2026/\u2026")))
-            return head + shorten_path(text.mid(start), metrics, room);
+            return head + shorten_path(path, metrics, room);
     }
     // The start says what failed and why: it is what stays.
     return metrics.elidedText(text, Qt::ElideRight, width);

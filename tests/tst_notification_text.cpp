@@ -91,6 +91,13 @@ void TestNotificationText::fits_data()
     QTest::newRow("name too long itself")
         << long_name << width(HEAD) + 150 << HEAD + QStringLiteral("/") << QStringLiteral("a_end");
 
+    // Where the whole head leaves no room for the path, the outcome before the first ": " is
+    // left out, so that the cause and the name still show.
+    const QString cause = QStringLiteral("保存先がフォルダではなくファイルです: ");
+    QTest::newRow("outcome left out for the cause")
+        << message << room(cause + QStringLiteral("/ho"), QStringLiteral("/20261218_101010.png"))
+        << cause + QStringLiteral("/") << QStringLiteral("/20261218_101010.png");
+
     // Where not even the text before the path fits, the start stays: what failed and why.
     QTest::newRow("head too long")
         << message << width(HEAD.left(12)) << QStringLiteral("保存でき") << QStringLiteral("…");
