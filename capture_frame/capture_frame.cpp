@@ -127,12 +127,10 @@ void CaptureFrame::showEvent(QShowEvent *event)
 
 void CaptureFrame::_configure_windows_taskbar_style()
 {
-#ifdef Q_OS_WIN
     if (_taskbar_style_configured)
         return;
     if (win32::configure_taskbar_style(std::uintptr_t(winId())))
         _taskbar_style_configured = true;
-#endif
 }
 
 void CaptureFrame::closeEvent(QCloseEvent *event)

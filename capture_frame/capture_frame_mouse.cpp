@@ -14,7 +14,6 @@ EdgeSet CaptureFrame::_hit_test_edges(QPoint position) const
 
 bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qintptr *result)
 {
-#ifdef Q_OS_WIN
     // Every point answers with an edge or the caption, so the window system itself runs the
     // move and resize loops of this borderless window.
     ScreenPoint point;
@@ -29,7 +28,6 @@ bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qint
         *result = answer;
         return true;
     }
-#endif
     return QWidget::nativeEvent(event_type, message, result);
 }
 
