@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "platform/grabber_backends.h"
+#include "platform/screen_grabber_backends.h"
 
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
 {
@@ -25,12 +25,4 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
     if (auto grabber = create_platform_grabber(platform))
         return grabber;
     return std::make_unique<UnsupportedScreenGrabber>(platform);
-}
-
-UnsupportedScreenGrabber::UnsupportedScreenGrabber(const QString &platform) : _platform(platform) {}
-
-GrabResult UnsupportedScreenGrabber::grab(const QRect &)
-{
-    return {QImage(), QStringLiteral("この環境（%1）では画面をキャプチャできません")
-                          .arg(_platform.isEmpty() ? QStringLiteral("unknown") : _platform)};
 }

@@ -21,8 +21,8 @@
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
-#include "platform/grabber_backends.h"
 #include "platform/screen_grabber.h"
+#include "platform/screen_grabber_backends.h"
 #include "root_background.h"
 #include "support/test_support.h"
 

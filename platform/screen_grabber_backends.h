@@ -2,6 +2,9 @@
 
 #include "platform/screen_grabber.h"
 
+// The back ends' factories, private to platform/. create_screen_grabber asks the build's back end
+// first and falls back to the unsupported grabber.
+
 // The back end that the build compiled for this platform name ("xcb", "windows"), or none.
 // Each platform's grabber file defines it; the build picks the file.
 std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name);

@@ -1,4 +1,4 @@
-#include "platform/grabber_backends.h"
+#include "platform/screen_grabber_backends.h"
 
 #include <QGuiApplication>
 #include <QScreen>
