@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/busy_picture.h"
-#include "capture_frame/capture_file.h"
-#include "capture_frame/png_encoder.h"
 #include "platform/screen_grabber.h"
+#include "png/png_encoder.h"
+#include "saving/capture_file.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <new>
 
 #include "app_constants.h"
-#include "capture_frame/capture_file.h"
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
+#include "saving/capture_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "capture_frame/capture_file.h"
 #include "platform/file_claim.h"
+#include "saving/capture_file.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "capture_frame/png_encoder.h"
-#include "capture_frame/png_writer.h"
+#include "png/png_encoder.h"
+#include "png/png_writer.h"
 #include "support/test_support.h"
 
 namespace {

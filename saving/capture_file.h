@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include "capture_frame/png_writer.h"
+#include "png/png_writer.h"
 
 // The file name for a time stamp: "stamp.png", or "stamp_001.png" and up for counter >= 1.
 QString capture_file_name(const QString &stamp, int counter);

@@ -1,8 +1,8 @@
-#include "png_writer.h"
+#include "png/png_writer.h"
 
 #include <QFileDevice>
 
-#include "capture_frame/png_encoder.h"
+#include "png/png_encoder.h"
 
 QString write_png(const QImage &image, QIODevice *device, const CaptureInfo &info)
 {

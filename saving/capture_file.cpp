@@ -1,4 +1,4 @@
-#include "capture_file.h"
+#include "saving/capture_file.h"
 
 #include <QDir>
 #include <QFileInfo>
