@@ -16,6 +16,8 @@
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
 #include "saving/capture_file.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
 
 namespace {
 

@@ -6,15 +6,7 @@
 
 #include "capture_frame/frame_geometry.h"
 #include "capture_frame/setting_value.h"
-
-namespace {
-
-QString default_output_folder()
-{
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
-}
-
-} // namespace
+#include "saving/output_folder.h"
 
 int CaptureFrame::_setting_int(const QString &key, int default_value) const
 {

@@ -312,7 +312,7 @@ QString write_chunk(QIODevice *device, const char *type, const QByteArray &data)
     return write_all(device, chunk.constData(), chunk.size());
 }
 
-QString write_header(QIODevice *device, int width, int height, const PngEncoder::TextChunks &texts)
+QString write_header(QIODevice *device, int width, int height, const PngTextChunks &texts)
 {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
     QString error = write_all(device, signature, 8);
@@ -438,7 +438,7 @@ int PngEncoder::thread_count(int width, int height) const
     return int(std::clamp<qsizetype>(useful, 1, std::min(wanted, 64)));
 }
 
-QString PngEncoder::encode(const QImage &image, const TextChunks &texts, QIODevice *device) const
+QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return QStringLiteral("画像が空です");

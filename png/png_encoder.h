@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
-#include <QList>
 #include <QString>
 
-#include <utility>
+#include "png/png_writer.h"
 
 class QIODevice;
 
@@ -31,15 +29,13 @@ public:
     // keep a 3840 x 2160 capture within a tenth of its size plus a few MiB; more gain little.
     static constexpr int MAX_THREADS = 12;
 
-    using TextChunks = QList<std::pair<QByteArray, QByteArray>>;
-
     PngEncoder() = default;
     explicit PngEncoder(const Options &options) : _options(options) {}
 
     // Writes image (any format; an RGB32 image is read in place) with texts as tEXt chunks
     // (Latin-1 keyword and text). Returns an empty text on success, else why it failed: the
     // device's own error text for a failed or short write.
-    QString encode(const QImage &image, const TextChunks &texts, QIODevice *device) const;
+    QString encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const;
 
     // The threads that encode would use for height rows of width pixels.
     int thread_count(int width, int height) const;

@@ -6,50 +6,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/file_claim.h"
-
-QString capture_file_name(const QString &stamp, int counter)
-{
-    if (counter <= 0)
-        return stamp + QStringLiteral(".png");
-    return stamp + QStringLiteral("_") +
-           QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + QStringLiteral(".png");
-}
-
-QString capture_time_stamp(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
-}
-
-QString next_free_capture_path(const QString &folder, const QString &stamp)
-{
-    const QDir dir(folder);
-    for (int counter = 0;; ++counter) {
-        const QString candidate = dir.filePath(capture_file_name(stamp, counter));
-        // exists() is false for a dangling symlink, which would still block the name.
-        if (!QFileInfo(candidate).exists() && QFileInfo(candidate).symLinkTarget().isEmpty())
-            return candidate;
-    }
-}
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
 
 namespace {
-
-// The cause of a failed folder creation, in the words the user reads.
-QString folder_error_cause(const std::error_code &code)
-{
-    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
-        return QStringLiteral("書き込む権限がありません");
-    if (code == std::errc::read_only_file_system)
-        return QStringLiteral("読み取り専用のドライブです");
-    if (code == std::errc::filename_too_long)
-        return QStringLiteral("名前が長すぎます");
-    if (code == std::errc::no_space_on_device)
-        return QStringLiteral("ディスクの空き容量が足りません");
-    return QString::fromLocal8Bit(code.message());
-}
 
 // A full disk often shows only as a short write that the file itself does not flag as an
 // error, so the free space is asked for as well.
@@ -83,30 +45,6 @@ QString write_failure(const QString &error, const QString &folder, const QImage 
 
 } // namespace
 
-QString make_output_folder(const QString &folder)
-{
-    const QString native = QDir::toNativeSeparators(folder);
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return QString();
-    if (info.exists())
-        return QStringLiteral("保存先がフォルダではなくファイルです: %1").arg(native);
-    // Find the first entry of the path that exists but is no folder: that is why creation fails.
-    QString parent = QFileInfo(folder).absolutePath();
-    while (!QFileInfo(parent).exists() && QFileInfo(parent).absolutePath() != parent)
-        parent = QFileInfo(parent).absolutePath();
-    if (QFileInfo(parent).exists() && !QFileInfo(parent).isDir())
-        return QStringLiteral("フォルダの途中にファイルがあります: %1")
-            .arg(QDir::toNativeSeparators(parent));
-    // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
-    std::error_code code;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
-    if (code || !QFileInfo(folder).isDir())
-        return QStringLiteral("フォルダを作成できません（%1）: %2")
-            .arg(code ? folder_error_cause(code) : QStringLiteral("原因不明"), native);
-    return QString();
-}
-
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info)
 {
@@ -116,7 +54,7 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part")));
     if (!temp.open())
         return {QString(), open_failure(temp, folder)};
-    QString error = write_png(image, &temp, info);
+    QString error = write_png(image, &temp, png_text_chunks(info));
     if (error.isEmpty() && !temp.flush())
         error = temp.errorString();
     if (error.isEmpty()) {

@@ -1,19 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QImage>
 #include <QString>
 
-#include "png/png_writer.h"
-
-// The file name for a time stamp: "stamp.png", or "stamp_001.png" and up for counter >= 1.
-QString capture_file_name(const QString &stamp, int counter);
-
-// "%Y%m%d_%H%M%S" of a local time.
-QString capture_time_stamp(const QDateTime &time);
-
-// The first name of the stamp's series that no entry in folder has.
-QString next_free_capture_path(const QString &folder, const QString &stamp);
+#include "saving/capture_metadata.h"
 
 struct SavedCapture
 {
@@ -27,6 +17,3 @@ struct SavedCapture
 // carries a final name. On failure nothing of the file is left behind.
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info);
-
-// Makes sure folder exists, creating every missing parent; empty on success, else why not.
-QString make_output_folder(const QString &folder);

@@ -1,4 +1,4 @@
-#include "png/png_writer.h"
+#include "saving/capture_metadata.h"
 
 #include <cstdlib>
 
@@ -16,7 +16,7 @@ QString png_creation_time(const QDateTime &time)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QList<std::pair<QByteArray, QByteArray>> png_text_chunks(const CaptureInfo &info)
+PngTextChunks png_text_chunks(const CaptureInfo &info)
 {
     const QString region = QStringLiteral("%1,%2,%3,%4")
                                .arg(info.region.x())

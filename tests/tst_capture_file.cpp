@@ -10,6 +10,8 @@
 
 #include "platform/file_claim.h"
 #include "saving/capture_file.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
 
 namespace {
 

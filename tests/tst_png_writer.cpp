@@ -12,6 +12,7 @@
 
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
+#include "saving/capture_metadata.h"
 #include "support/test_support.h"
 
 namespace {
@@ -264,7 +265,7 @@ void TestPngWriter::other_formats_and_strides()
     QFETCH(QImage, source);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString error = write_png(source, &buffer, SOME_CAPTURE);
+    QString error = write_png(source, &buffer, png_text_chunks(SOME_CAPTURE));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QImage decoded = QImage::fromData(buffer.data(), "png");
     QVERIFY(!decoded.isNull());
@@ -281,7 +282,7 @@ void TestPngWriter::other_formats_and_strides()
                         rgb32.height(), stride, QImage::Format_RGB32);
     QBuffer padded_buffer;
     padded_buffer.open(QIODevice::WriteOnly);
-    error = write_png(padded, &padded_buffer, SOME_CAPTURE);
+    error = write_png(padded, &padded_buffer, png_text_chunks(SOME_CAPTURE));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     difference = first_difference(QImage::fromData(padded_buffer.data(), "png"), rgb32);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -314,7 +315,8 @@ void TestPngWriter::text_chunks_read_back()
     QFETCH(QString, capture_region);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString error = write_png(mixed_picture(QSize(20, 10), 1), &buffer, {time, region});
+    const QString error =
+        write_png(mixed_picture(QSize(20, 10), 1), &buffer, png_text_chunks({time, region}));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
@@ -346,13 +348,13 @@ void TestPngWriter::failed_write_is_reported()
     const QImage source = mixed_picture(QSize(400, 300), 11);
     QBuffer whole;
     whole.open(QIODevice::WriteOnly);
-    QVERIFY(write_png(source, &whole, SOME_CAPTURE).isEmpty());
+    QVERIFY(write_png(source, &whole, png_text_chunks(SOME_CAPTURE)).isEmpty());
     if (limit < 0)
         limit += whole.size();
     QVERIFY(limit < whole.size());
 
     FailingDevice device(limit);
-    const QString error = write_png(source, &device, SOME_CAPTURE);
+    const QString error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
     QCOMPARE(error, QStringLiteral("No space left on device"));
     QCOMPARE(device.data, whole.data().left(limit));
 }
@@ -361,7 +363,7 @@ void TestPngWriter::short_writes_lose_nothing()
 {
     const QImage source = mixed_picture(QSize(300, 200), 5);
     TrickleDevice device;
-    const QString error = write_png(source, &device, SOME_CAPTURE);
+    const QString error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QString difference = first_difference(QImage::fromData(device.data, "png"), source);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -373,12 +375,13 @@ void TestPngWriter::full_disk_is_reported()
     if (!full.open(QIODevice::WriteOnly))
         QSKIP("no /dev/full here");
     // Small enough for the file's buffer: the failure only shows when it is flushed.
-    const QString error = write_png(mixed_picture(QSize(2, 2), 1), &full, SOME_CAPTURE);
+    const QString error =
+        write_png(mixed_picture(QSize(2, 2), 1), &full, png_text_chunks(SOME_CAPTURE));
     QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
     QFile full_again(QStringLiteral("/dev/full"));
     QVERIFY(full_again.open(QIODevice::WriteOnly));
     const QString big_error =
-        write_png(mixed_picture(QSize(900, 700), 2), &full_again, SOME_CAPTURE);
+        write_png(mixed_picture(QSize(900, 700), 2), &full_again, png_text_chunks(SOME_CAPTURE));
     QVERIFY2(big_error.contains(QStringLiteral("No space left on device")), qPrintable(big_error));
 }
 
@@ -386,7 +389,7 @@ void TestPngWriter::empty_image_is_refused()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(!write_png(QImage(), &buffer, SOME_CAPTURE).isEmpty());
+    QVERIFY(!write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE)).isEmpty());
     QCOMPARE(buffer.size(), 0);
 }
 
