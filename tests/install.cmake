@@ -1,6 +1,6 @@
 # The install rules and the Debian package, checked from outside: the installed tree, the
 # validators of the desktop files, and the installed program on an X display of its own.
-if(NOT WIN32 AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/install.cmake)
+if(NOT WIN32)
     add_library(quendrix_install_support STATIC
         install/run_tool.h install/run_tool.cpp
         install/installed_layout.h install/installed_layout.cpp

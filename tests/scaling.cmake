@@ -1,5 +1,6 @@
 # One test program, run once per way a desktop announces a scale factor.
 quendrix_add_test(tst_scaling_xft_dpi_192 xcb tst_scaling.cpp)
+target_link_libraries(tst_scaling_xft_dpi_192 PRIVATE PkgConfig::XCB)
 quendrix_test_environment(tst_scaling_xft_dpi_192
     "XVFB_SETUP=echo 'Xft.dpi: 192' | xrdb -merge" QUENDRIX_TEST_XFT_DPI=192)
 
