@@ -73,7 +73,7 @@ void CaptureFrame::_resize_window()
 {
     const bool previous = _programmatic_geometry;
     _programmatic_geometry = true;
-    resize(capture_width + 2 * BORDER_WIDTH, capture_height + 2 * BORDER_WIDTH);
+    resize(capture_width + BORDERS, capture_height + BORDERS);
     _programmatic_geometry = previous;
 }
 
@@ -91,7 +91,7 @@ void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
 
 void CaptureFrame::swap_size()
 {
-    set_capture_size(capture_height, capture_width, QStringLiteral("custom"));
+    set_capture_size(capture_height, capture_width, SIZE_MODE_CUSTOM);
 }
 
 void CaptureFrame::paintEvent(QPaintEvent *)
@@ -145,10 +145,7 @@ QScreen *CaptureFrame::_capture_screen() const
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return QGuiApplication::primaryScreen();
-    QList<QRect> geometries;
-    for (const QScreen *screen : screens)
-        geometries.append(screen->geometry());
-    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), geometries));
+    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), screen_geometries()));
 }
 
 void CaptureFrame::position_control_bar()
@@ -173,13 +170,13 @@ void CaptureFrame::moveEvent(QMoveEvent *event)
 
 void CaptureFrame::resizeEvent(QResizeEvent *event)
 {
-    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - 2 * BORDER_WIDTH);
-    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - 2 * BORDER_WIDTH);
+    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - BORDERS);
+    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - BORDERS);
     if (!_programmatic_geometry &&
         (actual_width != capture_width || actual_height != capture_height)) {
         capture_width = actual_width;
         capture_height = actual_height;
-        size_mode = QStringLiteral("custom");
+        size_mode = SIZE_MODE_CUSTOM;
         panel->update_values(capture_width, capture_height, output_folder, size_mode);
         _settings_save_timer->start();
     }

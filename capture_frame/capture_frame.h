@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "app_constants.h"
 #include "platform/edges.h"
 
 class ControlPanel;
@@ -20,6 +22,10 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
+
+// The size mode's texts, as the settings store them: picked from the presets, or any other size.
+inline constexpr QLatin1StringView SIZE_MODE_PRESET("preset");
+inline constexpr QLatin1StringView SIZE_MODE_CUSTOM("custom");
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -40,22 +46,15 @@ public:
     // Replaces the platform's grabber, e.g. with one that fails.
     void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
     void choose_folder();
-    QString _next_output_path() const;
 
     void _save_settings();
-    int _setting_int(const QString &key, int default_value) const;
-    QRect _virtual_geometry() const;
-    void _restore_position();
-    void _resize_window();
-    void _configure_windows_taskbar_style();
 
-    EdgeSet _hit_test_edges(QPoint position) const;
     void _update_resize_cursor(QPoint position);
     void _resize_from_global(QPoint global_position);
 
     QSettings settings;
-    int capture_width = 1000;
-    int capture_height = 600;
+    int capture_width = FIRST_RUN_CAPTURE_WIDTH;
+    int capture_height = FIRST_RUN_CAPTURE_HEIGHT;
     QString output_folder;
     QString size_mode;
     std::optional<QPoint> drag_offset;
@@ -64,7 +63,6 @@ public:
     std::optional<QPoint> resize_start_global;
     bool capture_in_progress = false;
     bool _programmatic_geometry = true;
-    bool _taskbar_style_configured = false;
     QTimer *_settings_save_timer = nullptr;
     ControlPanel *panel = nullptr;
     QList<QShortcut *> shortcuts;
@@ -101,6 +99,13 @@ private:
                                            const QDateTime &time);
     std::pair<QString, bool> _copy_to_clipboard(const QImage &image);
     void _read_settings();
+    int _setting_int(const QString &key, int default_value) const;
+    QRect _virtual_geometry() const;
+    void _restore_position();
+    void _resize_window();
+    void _configure_windows_taskbar_style();
+    EdgeSet _hit_test_edges(QPoint position) const;
+    QString _next_output_path() const;
     void _create_shortcuts();
     void _show_after_capture();
     // The end of every user resize, from the mouse or the keys: the window takes target and
@@ -110,4 +115,5 @@ private:
     void _nudge(int dx, int dy, bool resize);
 
     std::unique_ptr<ScreenGrabber> _grabber;
+    bool _taskbar_style_configured = false;
 };

@@ -113,9 +113,9 @@ void CaptureFrame::_resize_from_global(QPoint global_position)
 void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
     setGeometry(target);
-    capture_width = target.width() - 2 * BORDER_WIDTH;
-    capture_height = target.height() - 2 * BORDER_WIDTH;
-    size_mode = QStringLiteral("custom");
+    capture_width = target.width() - BORDERS;
+    capture_height = target.height() - BORDERS;
+    size_mode = SIZE_MODE_CUSTOM;
     panel->update_values(capture_width, capture_height, output_folder, size_mode);
     position_control_bar();
     update();

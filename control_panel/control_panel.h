@@ -33,11 +33,13 @@ public:
 public slots:
     void on_size_selection_changed(int index);
     void apply_custom_size();
-    void _hide_notification();
 
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+private slots:
+    void _hide_notification();
 
 private:
     void _fit_fixed_widths();

@@ -3,8 +3,17 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 
 #include "platform/screen_grabber_backends.h"
+
+QList<QRect> screen_geometries()
+{
+    QList<QRect> geometries;
+    for (const QScreen *screen : QGuiApplication::screens())
+        geometries.append(screen->geometry());
+    return geometries;
+}
 
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
 {

@@ -1,8 +1,5 @@
 #include "platform/screen_grabber_backends.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <string>
 
 #include "platform/win32_layer.h"
@@ -23,10 +20,7 @@ public:
         if (!win32::grab_screen(box.x(), box.y(), box.width(), box.height(),
                                 reinterpret_cast<std::uint32_t *>(image.bits()), &error))
             return {QImage(), QString::fromStdString(error)};
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens.append(screen->geometry());
-        blacken_outside_screens(&image, box, screens);
+        blacken_outside_screens(&image, box, screen_geometries());
         return {image, QString()};
     }
 };

@@ -1,7 +1,6 @@
 #include "platform/screen_grabber_backends.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -49,9 +48,7 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     if (!screen)
         return {QImage(), QStringLiteral("X サーバーの画面が見つかりません")};
 
-    QList<QRect> screens;
-    for (const QScreen *s : QGuiApplication::screens())
-        screens.append(s->geometry());
+    const QList<QRect> screens = screen_geometries();
 
     // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
     const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);

@@ -62,14 +62,6 @@ QStringList entries(const QString &dir)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<QRect> screen_geometries()
-{
-    QList<QRect> geometries;
-    for (const QScreen *screen : QGuiApplication::screens())
-        geometries.append(screen->geometry());
-    return geometries;
-}
-
 } // namespace
 
 class TestCaptureXcb : public QObject
