@@ -20,8 +20,8 @@
 #include "bench/busy_picture.h"
 #include "capture_frame/capture_frame.h"
 #include "platform/screen_grabber.h"
-#include "tests/root_background.h"
-#include "tests/support/test_support.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
 #include "platform/screen_grabber_backends.h"
-#include "root_background.h"
+#include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
