@@ -1,10 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <unistd.h>
 
@@ -12,23 +11,12 @@
 #include "saving/capture_file.h"
 #include "saving/capture_names.h"
 #include "saving/output_folder.h"
+#include "support/patterns.h"
+#include "support/scoped_mount.h"
 
 namespace {
 
 const QString STAMP = QStringLiteral("20240305_070809");
-
-// Noise compresses badly, so even a small image needs far more room than a 64 KiB disk has.
-QImage noise_image(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator generator(4711);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (generator.generate() & 0xffffffu);
-    }
-    return image;
-}
 
 CaptureInfo info()
 {
@@ -54,29 +42,6 @@ QByteArray read_file(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
-
-// A small file system of its own, mounted over a folder while the object lives (root only).
-class TmpfsMount
-{
-public:
-    TmpfsMount(const QString &dir, const QString &options) : _dir(dir)
-    {
-        _mounted =
-            QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               options, QStringLiteral("tmpfs"), dir}) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (_mounted)
-            QProcess::execute(QStringLiteral("umount"), {_dir});
-    }
-    bool mounted() const { return _mounted; }
-
-private:
-    QString _dir;
-    bool _mounted = false;
-};
 
 } // namespace
 
@@ -187,7 +152,7 @@ void TestCaptureFile::next_free_name()
     QCOMPARE(next_free_capture_path(dir.path(), STAMP), dir.filePath(expected));
 
     // The save takes the same name and leaves everything that was there alone.
-    const SavedCapture saved = save_capture(noise_image(8, 8), dir.path(), STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(saved.path, dir.filePath(expected));
     for (const QString &entry : existing) {
@@ -200,7 +165,7 @@ void TestCaptureFile::next_free_name()
 void TestCaptureFile::saved_file_is_exact_opaque_png()
 {
     QTemporaryDir dir;
-    const QImage image = noise_image(97, 61);
+    const QImage image = pattern_image(QSize(97, 61));
     const SavedCapture saved = save_capture(image, dir.path(), STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(entries(dir.path()), QStringList{STAMP + ".png"});
@@ -231,7 +196,8 @@ void TestCaptureFile::name_taken_between_check_and_claim()
     // Another program takes the name after it was found free.
     QVERIFY(write_file(looked_up, "intruder"));
 
-    const SavedCapture saved = save_capture(noise_image(16, 16), dir.path(), STAMP, info());
+    const SavedCapture saved =
+        save_capture(pattern_image(QSize(16, 16)), dir.path(), STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(saved.path, dir.filePath(STAMP + "_002.png"));
     QCOMPARE(read_file(looked_up), QByteArray("intruder"));
@@ -281,7 +247,7 @@ void TestCaptureFile::missing_folders_are_created()
 
     // save_capture makes its folder itself, too.
     const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
-    const SavedCapture saved = save_capture(noise_image(8, 8), deeper, STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), deeper, STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
     QCOMPARE(entries(deeper), QStringList{STAMP + ".png"});
@@ -314,7 +280,8 @@ void TestCaptureFile::folder_path_blocked_by_file()
     QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("ファイル")), qPrintable(error));
 
-    const SavedCapture saved = save_capture(noise_image(8, 8), dir.filePath(folder), STAMP, info());
+    const SavedCapture saved =
+        save_capture(pattern_image(QSize(8, 8)), dir.filePath(folder), STAMP, info());
     QVERIFY(saved.path.isEmpty());
     QVERIFY2(saved.error.contains(QDir::toNativeSeparators(dir.filePath(blocker))),
              qPrintable(saved.error));
@@ -328,20 +295,23 @@ void TestCaptureFile::unwritable_folder()
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked");
     QVERIFY(QDir().mkdir(locked));
-    std::unique_ptr<TmpfsMount> read_only;
+    std::optional<ScopedMount> read_only;
     if (::geteuid() == 0) {
         // Root writes through any permission bits; a read-only file system still stops it.
-        read_only = std::make_unique<TmpfsMount>(locked, QStringLiteral("ro,size=64k"));
-        if (!read_only->mounted())
-            QSKIP("running as root, and no read-only file system can be mounted here");
+        read_only.emplace(ScopedMount::tmpfs(locked, 64 * 1024, true));
+        if (!read_only->ok())
+            QSKIP(qPrintable("running as root, and no read-only file system can be mounted "
+                             "here: " +
+                             read_only->error()));
     } else {
         QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
 
-    const SavedCapture saved = save_capture(noise_image(8, 8), locked, STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), locked, STAMP, info());
     QVERIFY(saved.path.isEmpty());
     QVERIFY2(saved.error.contains(QDir::toNativeSeparators(locked)), qPrintable(saved.error));
-    const QString cause = read_only ? QStringLiteral("読み取り専用") : QStringLiteral("権限");
+    const QString cause =
+        read_only.has_value() ? QStringLiteral("読み取り専用") : QStringLiteral("権限");
     QVERIFY2(saved.error.contains(cause), qPrintable(saved.error));
     QVERIFY(entries(locked).isEmpty());
 
@@ -353,7 +323,7 @@ void TestCaptureFile::unwritable_folder()
     QVERIFY2(error.contains(cause), qPrintable(error));
     QVERIFY(entries(locked).isEmpty());
 
-    if (!read_only)
+    if (!read_only.has_value())
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
     verify_next_save_succeeds();
@@ -366,19 +336,19 @@ void TestCaptureFile::full_disk_leaves_nothing()
     QTemporaryDir dir;
     const QString small = dir.filePath("small");
     QVERIFY(QDir().mkdir(small));
-    TmpfsMount mount(small, QStringLiteral("size=64k"));
-    if (!mount.mounted())
-        QSKIP("no small file system can be mounted here");
+    const ScopedMount mount = ScopedMount::tmpfs(small, 64 * 1024);
+    if (!mount.ok())
+        QSKIP(qPrintable("no small file system can be mounted here: " + mount.error()));
 
     // About 1 MB of PNG on a 64 KiB disk.
-    const SavedCapture saved = save_capture(noise_image(512, 512), small, STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(512, 512)), small, STAMP, info());
     QVERIFY(saved.path.isEmpty());
     QVERIFY2(saved.error.contains(QDir::toNativeSeparators(small)), qPrintable(saved.error));
     QVERIFY2(saved.error.contains(QStringLiteral("空き")), qPrintable(saved.error));
     QCOMPARE(entries(small), QStringList());
 
     // A capture that fits still goes onto the same disk.
-    const SavedCapture fits = save_capture(noise_image(8, 8), small, STAMP, info());
+    const SavedCapture fits = save_capture(pattern_image(QSize(8, 8)), small, STAMP, info());
     QVERIFY2(fits.error.isEmpty(), qPrintable(fits.error));
     QCOMPARE(entries(small), QStringList{STAMP + ".png"});
 }
@@ -392,7 +362,7 @@ void TestCaptureFile::name_too_long()
     QVERIFY2(error.contains(QStringLiteral("長すぎ")), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(folder)), qPrintable(error));
 
-    const SavedCapture saved = save_capture(noise_image(8, 8), folder, STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), folder, STAMP, info());
     QVERIFY(saved.path.isEmpty());
     QVERIFY(!saved.error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList());
@@ -402,10 +372,17 @@ void TestCaptureFile::name_too_long()
 void TestCaptureFile::verify_next_save_succeeds()
 {
     QTemporaryDir good;
-    const SavedCapture saved = save_capture(noise_image(8, 8), good.path(), STAMP, info());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), good.path(), STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(entries(good.path()), QStringList{STAMP + ".png"});
 }
 
-QTEST_GUILESS_MAIN(TestCaptureFile)
+int main(int argc, char *argv[])
+{
+    ScopedMount::enter_private_namespace(); // before the application object starts threads
+    QCoreApplication app(argc, argv);
+    TestCaptureFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_capture_file.moc"

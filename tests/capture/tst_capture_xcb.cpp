@@ -23,6 +23,7 @@
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
 #include "platform/screen_grabber_backends.h"
+#include "support/fake_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
 
@@ -32,29 +33,6 @@ const QDateTime FIXED_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
 const QString STAMP = QStringLiteral("20240305_070809");
 const QString SAVED = QStringLiteral("保存しました: ");
 const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
-
-// A grabber under the test's control: answers with a given result and notes how it was asked.
-class FakeGrabber : public ScreenGrabber
-{
-public:
-    explicit FakeGrabber(GrabResult result, CaptureFrame *frame = nullptr)
-        : _result(std::move(result)), _frame(frame)
-    {
-    }
-    GrabResult grab(const QRect &box) override
-    {
-        boxes.append(box);
-        if (_frame)
-            windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
-        return _result;
-    }
-    QList<QRect> boxes;
-    bool windows_visible_at_grab = false;
-
-private:
-    GrabResult _result;
-    CaptureFrame *_frame;
-};
 
 QStringList entries(const QString &dir)
 {
@@ -111,7 +89,7 @@ void TestCaptureXcb::initTestCase()
         QCOMPARE(_screens.size(), 2);
         QVERIFY(_screens.at(0).size() != _screens.at(1).size());
     }
-    _desktop = noise_pattern(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
 }
 
@@ -244,8 +222,12 @@ void TestCaptureXcb::same_second_names()
 void TestCaptureXcb::rectangle_taken_at_trigger()
 {
     QVERIFY(show_frame(QPoint(401, 301), QSize(64, 50)));
-    QImage picture = noise_pattern(QSize(64, 50));
-    auto fake = std::make_unique<FakeGrabber>(GrabResult{picture, QString()}, _frame.get());
+    const QImage picture = pattern_image(QSize(64, 50));
+    bool windows_visible_at_grab = false;
+    auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
+        windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
+        return GrabResult{picture, QString()};
+    });
     FakeGrabber *grabber = fake.get();
     _frame->set_screen_grabber(std::move(fake));
 
@@ -258,7 +240,7 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     QVERIFY(finished.wait(10000));
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(grabber->boxes, QList<QRect>{QRect(404, 304, 64, 50)});
-    QVERIFY(!grabber->windows_visible_at_grab);
+    QVERIFY(!windows_visible_at_grab);
     QVERIFY(windows_back());
     const QString difference =
         first_difference(QImage(QDir(_out->path()).filePath(STAMP + ".png")), picture);
@@ -393,7 +375,7 @@ void TestCaptureXcb::grabber_failure()
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{noise_pattern(QSize(69, 50)), QString()}));
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
     else
         _frame->set_screen_grabber(
             std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));

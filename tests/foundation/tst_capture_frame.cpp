@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
@@ -16,20 +17,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-QByteArray read_store(const IsolatedSettings &store)
-{
-    QFile file(store.settings_file());
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// The INI lines of one key, as the program wrote them to disk (not QSettings' in-process cache).
-bool store_has(const IsolatedSettings &store, const QByteArray &line)
-{
-    return read_store(store).split('\n').contains(line);
-}
 
 QPoint virtual_top_left()
 {
@@ -47,6 +34,7 @@ class TestCaptureFrame : public QObject
 
 private slots:
     void first_run_on_empty_store();
+    void constructed_numbers();
     void stored_values_data();
     void stored_values();
     void unknown_size_mode_is_written_back();
@@ -70,13 +58,44 @@ void TestCaptureFrame::first_run_on_empty_store()
     QCOMPARE(frame.pos(), virtual_top_left() + QPoint(40, 40));
     QCOMPARE(frame.size(), QSize(1006, 606));
     QCOMPARE(frame.windowTitle(), QStringLiteral("Quendrix"));
-    QCOMPARE(frame.shortcuts.size(), 3);
     QVERIFY(!frame._programmatic_geometry);
-    QCOMPARE(frame._settings_save_timer->interval(), 220);
-    QVERIFY(frame._settings_save_timer->isSingleShot());
     QVERIFY(!frame._settings_save_timer->isActive());
     // Constructing reads the store; nothing is written before the frame is shown or changed.
     QVERIFY(!QFile::exists(store.settings_file()));
+}
+
+// The design's numbers as the constructors set them, in one place.
+void TestCaptureFrame::constructed_numbers()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    const ControlPanel *panel = frame.panel;
+    const QLayout *row = panel->layout();
+    const QLayout *custom_row = panel->custom_widget->layout();
+    QVERIFY(row && custom_row);
+    struct Number
+    {
+        const char *what;
+        QVariant actual;
+        QVariant expected;
+    };
+    const Number numbers[] = {
+        {"settings save delay (ms)", frame._settings_save_timer->interval(), 220},
+        {"settings save timer single-shot", frame._settings_save_timer->isSingleShot(), true},
+        {"frame shortcuts", frame.shortcuts.size(), 3},
+        {"bar margins", QVariant::fromValue(row->contentsMargins()),
+         QVariant::fromValue(QMargins(7, 6, 7, 6))},
+        {"bar spacing", row->spacing(), 5},
+        {"size list minimum width", panel->size_combo->minimumWidth(), 138},
+        {"custom row margins", QVariant::fromValue(custom_row->contentsMargins()),
+         QVariant::fromValue(QMargins(0, 0, 0, 0))},
+        {"custom row spacing", custom_row->spacing(), 4},
+    };
+    for (const Number &number : numbers)
+        QVERIFY2(number.actual == number.expected,
+                 qPrintable(QStringLiteral("%1: %2, expected %3")
+                                .arg(QLatin1String(number.what), QDebug::toString(number.actual),
+                                     QDebug::toString(number.expected))));
 }
 
 void TestCaptureFrame::stored_values_data()

@@ -33,17 +33,6 @@ int custom_index(const ControlPanel *panel)
     return panel->size_combo->count() - 1;
 }
 
-QByteArray read_store(const IsolatedSettings &store)
-{
-    QFile file(store.settings_file());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool store_has(const IsolatedSettings &store, const QByteArray &line)
-{
-    return read_store(store).split('\n').contains(line);
-}
-
 // Pixels of the rendered label whose colour lies close to colour: the fully covered parts of
 // the glyphs carry the text colour itself, their anti-aliased edges do not.
 int pixels_near(const QImage &image, QColor colour)
@@ -106,8 +95,6 @@ void TestControlPanel::widgets_and_texts()
 
     auto *row = qobject_cast<QHBoxLayout *>(panel->layout());
     QVERIFY(row);
-    QCOMPARE(row->contentsMargins(), QMargins(7, 6, 7, 6));
-    QCOMPARE(row->spacing(), 5);
     QCOMPARE(row->count(), 7);
     QCOMPARE(row_widget(panel, 0), panel->size_combo);
     QCOMPARE(row_widget(panel, 1), panel->custom_widget);
@@ -116,7 +103,6 @@ void TestControlPanel::widgets_and_texts()
     QCOMPARE(row_widget(panel, 6), panel->notification);
 
     QCOMPARE(panel->size_combo->toolTip(), QString::fromUtf16(u"キャプチャサイズを選択"));
-    QCOMPARE(panel->size_combo->minimumWidth(), 138);
 
     QCOMPARE(panel->swap_button->text(), QString::fromUtf16(u"\u2194"));
     QCOMPARE(panel->swap_button->toolTip(), QString::fromUtf16(u"幅と高さを入れ替える"));
@@ -146,8 +132,6 @@ void TestControlPanel::widgets_and_texts()
     // The custom-size row: 横 [width] × 縦 [height] 適用.
     auto *custom_row = qobject_cast<QHBoxLayout *>(panel->custom_widget->layout());
     QVERIFY(custom_row);
-    QCOMPARE(custom_row->contentsMargins(), QMargins(0, 0, 0, 0));
-    QCOMPARE(custom_row->spacing(), 4);
     QCOMPARE(custom_row->count(), 5);
     auto *width_label = qobject_cast<QLabel *>(custom_row->itemAt(0)->widget());
     auto *times_label = qobject_cast<QLabel *>(custom_row->itemAt(2)->widget());

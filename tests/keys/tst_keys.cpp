@@ -23,6 +23,7 @@
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
+#include "support/fake_grabber.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 
@@ -46,12 +47,6 @@ protected:
         }
         return false;
     }
-};
-
-class FailingGrabber : public ScreenGrabber
-{
-public:
-    GrabResult grab(const QRect &) override { return {QImage(), QStringLiteral("画面がない")}; }
 };
 
 bool type_keys(const QString &keys)
@@ -397,7 +392,8 @@ void TestKeys::copy_puts_capture_on_clipboard()
 void TestKeys::failed_copy_leaves_clipboard()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    _frame->set_screen_grabber(std::make_unique<FailingGrabber>());
+    _frame->set_screen_grabber(
+        std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("画面がない")}));
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     QVERIFY(type_keys(QStringLiteral("ctrl+c")));

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,36 +12,10 @@
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
 #include "saving/capture_metadata.h"
+#include "support/patterns.h"
 #include "support/test_support.h"
 
 namespace {
-
-// Smooth areas, hard edges and noise side by side, so that every row filter wins somewhere
-// and the deflate streams hold matches as well as literals.
-QImage mixed_picture(QSize size, quint32 seed)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            switch ((x / 37 + y / 23) % 4) {
-            case 0:
-                line[x] = qRgb(x & 0xff, y & 0xff, (x + y) & 0xff);
-                break;
-            case 1:
-                line[x] = random.generate() | 0xff000000u;
-                break;
-            case 2:
-                line[x] = qRgb(200, 30, 60);
-                break;
-            default:
-                line[x] = qRgb((x * 7) & 0xff, 128 + (random.bounded(9)), (y * 3) & 0xff);
-            }
-        }
-    }
-    return image;
-}
 
 QString run_tool(const QString &program, const QStringList &arguments, QByteArray *output,
                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())

@@ -7,37 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-constexpr QRgb FRAME_RED = 0xff2d2d;
-
-quint32 mix(quint32 value)
-{
-    value ^= value >> 16;
-    value *= 0x7feb352dU;
-    value ^= value >> 15;
-    value *= 0x846ca68bU;
-    value ^= value >> 16;
-    return value;
-}
-
-} // namespace
-
-QImage noise_pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            QRgb value = mix(quint32(x) * 2654435761U ^ quint32(y) * 40503U) & 0xffffff;
-            if (value == FRAME_RED)
-                value ^= 1;
-            line[x] = 0xff000000U | value;
-        }
-    }
-    return image;
-}
-
 bool set_root_background(const QImage &image)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

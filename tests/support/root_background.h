@@ -5,11 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "support/patterns.h"
 #include "support/test_support.h"
-
-// A deterministic picture in which neighbouring pixels differ and no pixel is the frame's red,
-// so a shifted, scaled or bordered copy never matches it by chance.
-QImage noise_pattern(QSize size);
 
 // Makes image the X root window's background. The server repaints it by itself wherever a
 // window above goes away, so it is on the screen again when a capture grabs, with no client

@@ -28,6 +28,17 @@ void IsolatedSettings::write_raw(const QByteArray &content) const
         file.write(content);
 }
 
+QByteArray read_store(const IsolatedSettings &store)
+{
+    QFile file(store.settings_file());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool store_has(const IsolatedSettings &store, const QByteArray &line)
+{
+    return read_store(store).split('\n').contains(line);
+}
+
 namespace {
 
 QString rgb_text(QRgb value)
