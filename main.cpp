@@ -4,6 +4,7 @@
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
+#include "cli/command_line_capture.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +13,12 @@ int main(int argc, char *argv[])
     choose_platform();
     disable_toolkit_scaling();
     enable_per_monitor_dpi_awareness();
+
+    // Only a command line naming the program's own options captures without a window.
+    if (const CommandLine command = parse_command_line(command_line_arguments(argc, argv));
+        command.action != CommandLine::Action::Windowed)
+        return run_command_line(command, argc, argv);
+
     set_windows_app_user_model_id();
 
     QApplication app(argc, argv);

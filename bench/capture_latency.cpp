@@ -18,21 +18,11 @@
 
 #include "app_constants.h"
 #include "bench/busy_picture.h"
+#include "bench/timing_grabber.h"
 #include "capture_frame/capture_frame.h"
 #include "platform/screen_grabber.h"
-#include "support/fake_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,16 +51,9 @@ int main(int argc, char *argv[])
             CaptureFrame frame;
             frame.output_folder = out.path();
             QElapsedTimer clock;
-            // Every grab goes to the real grabber, noting when it came and how long it took.
-            double called_ms = 0;
-            double done_ms = 0;
-            std::shared_ptr<ScreenGrabber> real = create_screen_grabber();
-            frame.set_screen_grabber(std::make_unique<FakeGrabber>([&, real](const QRect &box) {
-                called_ms = clock.nsecsElapsed() / 1e6;
-                GrabResult result = real->grab(box);
-                done_ms = clock.nsecsElapsed() / 1e6;
-                return result;
-            }));
+            auto timing = std::make_unique<TimingGrabber>(create_screen_grabber(), &clock);
+            TimingGrabber *grabber = timing.get();
+            frame.set_screen_grabber(std::move(timing));
             frame.set_capture_size(size.width(), size.height(), QStringLiteral("custom"));
             frame.show();
             // Flush with the screen's edge for the full-screen size, a little in otherwise.
@@ -90,8 +73,8 @@ int main(int argc, char *argv[])
             }
             const double total = clock.nsecsElapsed() / 1e6;
             totals.push_back(total);
-            grabs.push_back(done_ms - called_ms);
-            afters.push_back(total - done_ms);
+            grabs.push_back(grabber->done_ms - grabber->called_ms);
+            afters.push_back(total - grabber->done_ms);
             const QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
             bytes = files.isEmpty() ? -1 : files.first().size();
         }

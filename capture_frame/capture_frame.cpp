@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "app_constants.h"
+#include "capture_frame/desktop_backdrop.h"
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
+#include "platform/compositor_watch.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
 
@@ -28,6 +31,12 @@ CaptureFrame::CaptureFrame()
     _settings_save_timer->setSingleShot(true);
     _settings_save_timer->setInterval(SETTINGS_SAVE_DELAY_MS);
     connect(_settings_save_timer, &QTimer::timeout, this, &CaptureFrame::_save_settings);
+
+    _backdrop = std::make_unique<DesktopBackdrop>();
+    _backdrop->set_grabber(create_screen_grabber());
+    _compositor = new CompositorWatch(this);
+    connect(_compositor, &CompositorWatch::active_changed, this,
+            &CaptureFrame::_compositor_changed);
 
     setWindowTitle(QStringLiteral("Quendrix"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window);
@@ -73,7 +82,9 @@ void CaptureFrame::_resize_window()
 {
     const bool previous = _programmatic_geometry;
     _programmatic_geometry = true;
-    resize(capture_width + BORDERS, capture_height + BORDERS);
+    const QSize outer(capture_width + BORDERS, capture_height + BORDERS);
+    _backdrop_before_cover(this, QRect(pos(), outer));
+    resize(outer);
     _programmatic_geometry = previous;
 }
 
@@ -100,10 +111,17 @@ void CaptureFrame::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing, false);
 
     // Alpha 1, not 0: a fully transparent interior would let the mouse through, and the frame
-    // is dragged by its interior.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 1));
-    painter.drawRect(rect().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH));
+    // is dragged by its interior. Without a compositor nothing blends it with the desktop, so
+    // the frame paints the desktop's picture itself.
+    const QRect interior =
+        rect().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
+    if (_shows_backdrop()) {
+        _backdrop->paint(&painter, interior, interior.translated(geometry().topLeft()));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 1));
+        painter.drawRect(interior);
+    }
 
     // The miter join paints the outermost corner pixels that the default bevel join leaves out.
     QPen pen(QColor(QStringLiteral("#ff2d2d")), BORDER_WIDTH);
@@ -116,6 +134,9 @@ void CaptureFrame::paintEvent(QPaintEvent *)
 
 void CaptureFrame::showEvent(QShowEvent *event)
 {
+    // Before the bar is shown: at start and after a capture neither window is on the screen.
+    if (!event->spontaneous())
+        _refresh_backdrop();
     panel->show();
     position_control_bar();
     panel->raise();
@@ -156,8 +177,10 @@ void CaptureFrame::position_control_bar()
     if (!screen)
         return;
     panel->adjustSize();
-    panel->move(frame_geometry::control_bar_position(frameGeometry(), panel->size(),
-                                                     screen->availableGeometry()));
+    const QPoint place = frame_geometry::control_bar_position(frameGeometry(), panel->size(),
+                                                              screen->availableGeometry());
+    _backdrop_before_cover(panel, QRect(place, panel->frameGeometry().size()));
+    panel->move(place);
 }
 
 void CaptureFrame::moveEvent(QMoveEvent *event)
@@ -165,6 +188,9 @@ void CaptureFrame::moveEvent(QMoveEvent *event)
     position_control_bar();
     if (!_programmatic_geometry)
         _settings_save_timer->start();
+    // The picture stays where the desktop is; the interior shows another part of it now.
+    if (_shows_backdrop())
+        update();
     QWidget::moveEvent(event);
 }
 

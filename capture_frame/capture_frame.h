@@ -17,7 +17,9 @@
 #include "app_constants.h"
 #include "platform/edges.h"
 
+class CompositorWatch;
 class ControlPanel;
+class DesktopBackdrop;
 class QScreen;
 class QShortcut;
 class QTimer;
@@ -66,6 +68,9 @@ public:
     QTimer *_settings_save_timer = nullptr;
     ControlPanel *panel = nullptr;
     QList<QShortcut *> shortcuts;
+    // Without a compositing manager the interior shows a picture of the desktop behind it.
+    CompositorWatch *_compositor = nullptr;
+    std::unique_ptr<DesktopBackdrop> _backdrop;
 
     // Where names' time stamps come from; tests replace it to make same-second names certain.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
@@ -113,6 +118,14 @@ private:
     void _apply_interactive_geometry(const QRect &target);
     // Arrow keys: moves by (dx, dy), or grows the right and bottom edges by them with resize.
     void _nudge(int dx, int dy, bool resize);
+
+    bool _shows_backdrop() const;
+    // A new picture, taken while neither window is on the screen.
+    void _refresh_backdrop();
+    // Call before window (the frame or the bar) moves or grows to target.
+    void _backdrop_before_cover(const QWidget *window, const QRect &target);
+    void _compositor_changed(bool active);
+    bool _backdrop_refresh_pending = false;
 
     std::unique_ptr<ScreenGrabber> _grabber;
     bool _taskbar_style_configured = false;

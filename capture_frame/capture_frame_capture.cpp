@@ -15,6 +15,7 @@
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
+#include "platform/window_position.h"
 #include "saving/capture_file.h"
 #include "saving/capture_names.h"
 #include "saving/output_folder.h"
@@ -25,6 +26,18 @@ QString failure_prefix(bool to_file)
 {
     return to_file ? QStringLiteral("保存できませんでした: ")
                    : QStringLiteral("コピーできませんでした: ");
+}
+
+// Said after a success where the picture holds more pixels than the frame's size: the real
+// size, so that nobody takes it for the size in the bar.
+QString device_size_note(const QImage &image, qreal scale)
+{
+    if (scale == 1.0)
+        return QString();
+    return QStringLiteral("（画面の倍率 %1 のため実寸 %2 × %3）")
+        .arg(QString::number(scale, 'g', 3))
+        .arg(image.width())
+        .arg(image.height());
 }
 
 } // namespace
@@ -39,7 +52,28 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (capture_in_progress)
         return;
     capture_in_progress = true;
-    const QRect rect = frame_geometry::capture_rect(pos(), capture_width, capture_height);
+    // The window system's word on where the frame is, not the toolkit's: a window manager may
+    // have refused the asked position, a compositor may have placed the window itself.
+    const std::optional<QPoint> position = window_system_position(this);
+    if (!position) {
+        capture_in_progress = false;
+        const QString message =
+            failure_prefix(target == CaptureTarget::File) +
+            QStringLiteral(
+                "この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
+                .arg(QGuiApplication::platformName());
+        panel->show_notification(message, true);
+        emit capture_finished(false, message);
+        return;
+    }
+    if (*position != pos()) {
+        const bool previous = _programmatic_geometry;
+        _programmatic_geometry = true;
+        move(*position);
+        _programmatic_geometry = previous;
+        _save_settings();
+    }
+    const QRect rect = frame_geometry::capture_rect(*position, capture_width, capture_height);
     panel->hide();
     hide();
     QApplication::processEvents();
@@ -87,14 +121,16 @@ std::pair<QString, bool> CaptureFrame::_attempt_capture(const QRect &rect, Captu
     if (!_grabber)
         _grabber = create_screen_grabber();
     const GrabResult grabbed = _grabber->grab(rect);
-    if (grabbed.image.isNull() || grabbed.image.size() != rect.size())
+    if (grabbed.image.isNull() || grabbed.image.size() != device_size(rect, grabbed.scale))
         return {failed + (grabbed.error.isEmpty()
                               ? QStringLiteral("画面の画像を取得できませんでした")
                               : grabbed.error),
                 true};
-    if (target == CaptureTarget::File)
-        return _save_to_file(grabbed.image, rect, now);
-    return _copy_to_clipboard(grabbed.image);
+    auto outcome = target == CaptureTarget::File ? _save_to_file(grabbed.image, rect, now)
+                                                 : _copy_to_clipboard(grabbed.image);
+    if (!outcome.second)
+        outcome.first += device_size_note(grabbed.image, grabbed.scale);
+    return outcome;
 }
 
 std::pair<QString, bool> CaptureFrame::_copy_to_clipboard(const QImage &image)

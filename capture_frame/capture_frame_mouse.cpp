@@ -53,7 +53,9 @@ void CaptureFrame::mouseMoveEvent(QMouseEvent *event)
         _resize_from_global(event->globalPosition().toPoint());
         event->accept();
     } else if (drag_offset && left_held) {
-        move(event->globalPosition().toPoint() - *drag_offset);
+        const QPoint place = event->globalPosition().toPoint() - *drag_offset;
+        _backdrop_before_cover(this, QRect(place, frameGeometry().size()));
+        move(place);
         event->accept();
     } else {
         _update_resize_cursor(event->position().toPoint());
@@ -112,6 +114,7 @@ void CaptureFrame::_resize_from_global(QPoint global_position)
 
 void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
+    _backdrop_before_cover(this, target);
     setGeometry(target);
     capture_width = target.width() - BORDERS;
     capture_height = target.height() - BORDERS;

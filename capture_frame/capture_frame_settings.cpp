@@ -5,7 +5,6 @@
 #include "capture_frame/frame_geometry.h"
 #include "capture_frame/setting_value.h"
 #include "platform/screen_grabber.h"
-#include "saving/output_folder.h"
 
 int CaptureFrame::_setting_int(const QString &key, int default_value) const
 {
@@ -18,11 +17,7 @@ void CaptureFrame::_read_settings()
         _setting_int(QStringLiteral("width"), FIRST_RUN_CAPTURE_WIDTH));
     capture_height = frame_geometry::clamp_capture_size(
         _setting_int(QStringLiteral("height"), FIRST_RUN_CAPTURE_HEIGHT));
-    // An empty folder text would make captures land in whatever the working folder is.
-    const QString folder =
-        settings.value(QStringLiteral("outputFolder"), default_output_folder()).toString();
-    output_folder =
-        folder.trimmed().isEmpty() ? default_output_folder() : QDir::fromNativeSeparators(folder);
+    output_folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
     size_mode = settings.value(QStringLiteral("sizeMode"), QString(SIZE_MODE_PRESET)).toString();
 }
 

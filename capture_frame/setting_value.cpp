@@ -1,9 +1,12 @@
-#include "setting_value.h"
+#include "capture_frame/setting_value.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
+
+#include "saving/output_folder.h"
 
 namespace {
 
@@ -65,4 +68,12 @@ std::optional<int> setting_int_value(const QVariant &value)
     default:
         return std::nullopt;
     }
+}
+
+QString output_folder_value(const QVariant &value)
+{
+    const QString folder = value.toString();
+    if (folder.trimmed().isEmpty())
+        return default_output_folder();
+    return QDir::fromNativeSeparators(folder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVariant>
 
 #include <optional>
@@ -8,3 +9,8 @@
 // with an optional sign and surrounding white space, a finite floating-point value truncated
 // toward zero. Anything else gives no value, and the caller uses its default.
 std::optional<int> setting_int_value(const QVariant &value);
+
+// The stored "outputFolder" as a folder path with '/' separators: the default folder
+// (~/Pictures/Screenshots) when nothing, or only blanks, is stored, since an empty path would
+// make captures land in whatever the working folder is.
+QString output_folder_value(const QVariant &value);

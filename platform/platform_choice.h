@@ -8,3 +8,16 @@
 // a Wayland session that offers XWayland (DISPLAY set) the program runs as an X11 client,
 // unless the user picked a platform himself with QT_QPA_PLATFORM.
 QString preferred_qpa_platform(const QProcessEnvironment &environment);
+
+// Where the screen's pixels come from.
+enum class GrabberKind {
+    X11,     // GetImage of the X root window
+    Portal,  // the desktop's screenshot portal over D-Bus
+    Windows, // the Win32 screen copy
+    None,    // nothing can read the screen here
+};
+
+// The one place that decides the grabber, from the toolkit's platform name and the
+// environment. Under XWayland the root window holds no picture (every GetImage of it fails), so
+// an X11 client on a Wayland session goes through the portal like a native client.
+GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnvironment &environment);

@@ -1,10 +1,14 @@
-#include "screen_grabber.h"
+#include "platform/screen_grabber.h"
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QRegion>
 #include <QScreen>
 
+#include <cmath>
+
+#include "platform/platform_choice.h"
 #include "platform/screen_grabber_backends.h"
 
 QList<QRect> screen_geometries()
@@ -28,10 +32,27 @@ void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect>
         painter.fillRect(part.translated(-box.topLeft()), Qt::black);
 }
 
+QSize device_size(const QRect &box, qreal scale)
+{
+    return QSize(int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)));
+}
+
 std::unique_ptr<ScreenGrabber> create_screen_grabber()
 {
     const QString platform = QGuiApplication::platformName();
-    if (auto grabber = create_platform_grabber(platform))
+    std::unique_ptr<ScreenGrabber> grabber;
+    switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
+    case GrabberKind::Portal:
+        grabber = create_portal_grabber();
+        break;
+    case GrabberKind::X11:
+    case GrabberKind::Windows:
+        grabber = create_platform_grabber(platform);
+        break;
+    case GrabberKind::None:
+        break;
+    }
+    if (grabber)
         return grabber;
     return std::make_unique<UnsupportedScreenGrabber>(platform);
 }

@@ -8,11 +8,17 @@
 #include <memory>
 
 // A grab of the desktop, or the reason there is none. A null image is always a failure.
+// Where the desktop's device pixels are finer than the global coordinates (a scaled Wayland
+// output), the image holds the device pixels under the box: box.size() times scale.
 struct GrabResult
 {
     QImage image;
     QString error;
+    qreal scale = 1.0;
 };
+
+// The image size a grab of box at scale must have.
+QSize device_size(const QRect &box, qreal scale);
 
 // Copies a box of the whole virtual desktop (every monitor, no layered windows) in the
 // toolkit's global coordinates, which the program keeps equal to device pixels. The image is

@@ -9,6 +9,9 @@
 // Each platform's grabber file defines it; the build picks the file.
 std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name);
 
+// The desktop portal's screenshot, for Wayland sessions; nullptr where the build has no D-Bus.
+std::unique_ptr<ScreenGrabber> create_portal_grabber();
+
 // Used where nothing can grab, e.g. a pure Wayland session or the offscreen platform.
 class UnsupportedScreenGrabber : public ScreenGrabber
 {

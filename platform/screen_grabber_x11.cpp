@@ -1,26 +1,19 @@
-#include "platform/screen_grabber_backends.h"
+#include "platform/screen_grabber_x11.h"
 
 #include <QGuiApplication>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "platform/screen_grabber_backends.h"
 
 namespace {
-
-// Grabs from the root window, which spans every monitor in the same global coordinates the
-// toolkit uses. One GetImage, no server-side copy and no extra pass over the pixels.
-class X11ScreenGrabber : public ScreenGrabber
-{
-public:
-    explicit X11ScreenGrabber(xcb_connection_t *connection) : _connection(connection) {}
-
-    GrabResult grab(const QRect &box) override;
-
-private:
-    xcb_connection_t *_connection;
-};
 
 xcb_screen_t *root_screen(xcb_connection_t *connection)
 {
@@ -37,9 +30,122 @@ int bits_per_pixel(xcb_connection_t *connection, uint8_t depth)
     return 0;
 }
 
+bool supported_depth(xcb_connection_t *connection, uint8_t depth)
+{
+    return (depth == 24 || depth == 32) && bits_per_pixel(connection, depth) == 32;
+}
+
+QString depth_failure(int depth)
+{
+    return QStringLiteral("この画面の色深度（%1 ビット）には対応していません").arg(depth);
+}
+
 void free_reply(void *reply)
 {
     std::free(reply);
+}
+
+void detach_segment(void *address)
+{
+    shmdt(address);
+}
+
+bool server_offers_shared_memory(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_shm_query_version_reply_t *version =
+        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    std::free(version);
+    return version != nullptr;
+}
+
+} // namespace
+
+// The grabbed part of the root: 32-bit pixels, width * 4 bytes a row, and who frees them.
+struct X11ScreenGrabber::Pixels
+{
+    uchar *data = nullptr;
+    QImageCleanupFunction release = nullptr;
+    void *release_info = nullptr;
+    int depth = 0;
+
+    void free() const
+    {
+        if (release)
+            release(release_info);
+    }
+};
+
+X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory)
+    : _connection(connection),
+      _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection))
+{
+}
+
+bool X11ScreenGrabber::_grab_shared(const QRect &part, Pixels *pixels)
+{
+    const size_t size = size_t(part.width()) * 4 * size_t(part.height());
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0)
+        return false; // e.g. beyond the system's segment limits: the socket still works
+    void *address = shmat(id, nullptr, 0);
+    // Marked for removal at once, before anything can interrupt us: the segment then goes with
+    // its last user, even one that is killed. Linux lets the server attach it still.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void *>(-1))
+        return false;
+    const xcb_shm_seg_t segment = xcb_generate_id(_connection);
+    if (xcb_generic_error_t *refused = xcb_request_check(
+            _connection, xcb_shm_attach_checked(_connection, segment, uint32_t(id), 0))) {
+        // A server that can't reach our memory (a remote display) never will.
+        std::free(refused);
+        shmdt(address);
+        _shared_memory = false;
+        return false;
+    }
+
+    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
+        _connection,
+        xcb_shm_get_image(_connection, root_screen(_connection)->root, int16_t(part.x()),
+                          int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+        nullptr);
+    xcb_shm_detach(_connection, segment);
+    xcb_flush(_connection);
+    if (!reply || reply->size < size) {
+        std::free(reply);
+        shmdt(address);
+        return false;
+    }
+    *pixels = {static_cast<uchar *>(address), detach_segment, address, reply->depth};
+    std::free(reply);
+    return true;
+}
+
+bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *error)
+{
+    xcb_generic_error_t *failure = nullptr;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        _connection,
+        xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root_screen(_connection)->root,
+                      int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()),
+                      uint16_t(part.height()), ~0u),
+        &failure);
+    if (!reply) {
+        const int code = failure ? failure->error_code : 0;
+        std::free(failure);
+        *error = QStringLiteral("X サーバーが画像を返しませんでした（エラー %1）").arg(code);
+        return false;
+    }
+    if (qsizetype(xcb_get_image_data_length(reply)) < qsizetype(part.width()) * 4 * part.height()) {
+        std::free(reply);
+        *error = QStringLiteral("X サーバーの画像が足りません");
+        return false;
+    }
+    *pixels = {xcb_get_image_data(reply), free_reply, reply, reply->depth};
+    return true;
 }
 
 GrabResult X11ScreenGrabber::grab(const QRect &box)
@@ -55,44 +161,33 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     const QRect part = box.intersected(root);
     QImage image;
     if (!part.isEmpty()) {
-        xcb_generic_error_t *error = nullptr;
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(
-            _connection,
-            xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(part.x()),
-                          int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u),
-            &error);
-        if (!reply) {
-            const int code = error ? error->error_code : 0;
-            std::free(error);
-            return {QImage(),
-                    QStringLiteral("X サーバーが画像を返しませんでした（エラー %1）").arg(code)};
+        Pixels pixels;
+        QString error;
+        const bool shared = _shared_memory && _grab_shared(part, &pixels);
+        if (!shared && !_grab_socket(part, &pixels, &error))
+            return {QImage(), error};
+        if (!supported_depth(_connection, uint8_t(pixels.depth))) {
+            pixels.free();
+            return {QImage(), depth_failure(pixels.depth)};
         }
-        const int bpp = bits_per_pixel(_connection, reply->depth);
+        _last_transfer = shared ? Transfer::SharedMemory : Transfer::Socket;
         const qsizetype stride = qsizetype(part.width()) * 4;
-        if ((reply->depth != 24 && reply->depth != 32) || bpp != 32 ||
-            qsizetype(xcb_get_image_data_length(reply)) < stride * part.height()) {
-            const int depth = reply->depth;
-            std::free(reply);
-            return {QImage(),
-                    QStringLiteral("この画面の色深度（%1 ビット）には対応していません").arg(depth)};
-        }
-        uchar *data = xcb_get_image_data(reply);
         if (part == box) {
-            // The common case: the image lives in the reply's own buffer, no copy.
-            image = QImage(data, part.width(), part.height(), stride, QImage::Format_RGB32,
-                           free_reply, reply);
+            // The common case: the image lives in the grab's own buffer, no copy.
+            image = QImage(pixels.data, part.width(), part.height(), stride, QImage::Format_RGB32,
+                           pixels.release, pixels.release_info);
         } else {
             image = QImage(box.size(), QImage::Format_RGB32);
             if (image.isNull()) {
-                std::free(reply);
+                pixels.free();
                 return {QImage(), QStringLiteral("画像のメモリを確保できません")};
             }
             image.fill(Qt::black);
             const QPoint offset = part.topLeft() - box.topLeft();
             for (int row = 0; row < part.height(); ++row)
                 std::memcpy(image.scanLine(offset.y() + row) + qsizetype(offset.x()) * 4,
-                            data + row * stride, size_t(stride));
-            std::free(reply);
+                            pixels.data + row * stride, size_t(stride));
+            pixels.free();
         }
     } else {
         image = QImage(box.size(), QImage::Format_RGB32);
@@ -103,8 +198,6 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     blacken_outside_screens(&image, box, screens);
     return {image, QString()};
 }
-
-} // namespace
 
 std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name)
 {

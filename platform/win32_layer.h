@@ -53,8 +53,17 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
 bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
                  std::string *error);
 
+// The screen position of the window's client area's top-left corner, as the window system
+// holds it; false when the handle is no window.
+bool window_client_origin(std::uintptr_t window_handle, int *x, int *y);
+
 // Waits for the desktop compositor to finish its frame; does nothing where it can't.
 void flush_compositor();
+
+// Attaches to the console of the process that started this one, if it has one, so that a GUI
+// program run from a terminal writes there; standard streams already led elsewhere (a pipe, a
+// file) are kept. Standard output is then binary, so that bytes written there pass unchanged.
+void attach_parent_console();
 
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error);

@@ -31,7 +31,14 @@ bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
     return false;
 }
 
+bool window_client_origin(std::uintptr_t, int *, int *)
+{
+    return false;
+}
+
 void flush_compositor() {}
+
+void attach_parent_console() {}
 
 bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
 {

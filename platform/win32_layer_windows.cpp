@@ -1,6 +1,7 @@
 #include "win32_layer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -9,6 +10,9 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 // The layer keeps its own copies of the numbers so that its header needs no <windows.h>.
 static_assert(win32::GWL_EXSTYLE_INDEX == GWL_EXSTYLE);
@@ -246,11 +250,41 @@ bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels
     return ok;
 }
 
+bool window_client_origin(std::uintptr_t window_handle, int *x, int *y)
+{
+    POINT origin{0, 0};
+    if (!x || !y || !ClientToScreen(reinterpret_cast<HWND>(window_handle), &origin))
+        return false;
+    *x = origin.x;
+    *y = origin.y;
+    return true;
+}
+
 void flush_compositor()
 {
     // Without the compositor (or where it can't answer) there is no frame to wait for.
     if (const auto flush = find_proc<DwmFlushFn>("dwmapi.dll", "DwmFlush"))
         flush();
+}
+
+void attach_parent_console()
+{
+    const auto led_somewhere = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    };
+    const bool output = led_somewhere(STD_OUTPUT_HANDLE);
+    const bool error = led_somewhere(STD_ERROR_HANDLE);
+    if ((!output || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        FILE *reopened = nullptr;
+        if (!output)
+            freopen_s(&reopened, "CONOUT$", "w", stdout);
+        if (!error)
+            freopen_s(&reopened, "CONOUT$", "w", stderr);
+    }
+    // A program started with no console at all has no descriptor behind stdout.
+    if (const int descriptor = _fileno(stdout); descriptor >= 0)
+        _setmode(descriptor, _O_BINARY);
 }
 
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error)

@@ -43,6 +43,41 @@ QString write_failure(const QString &error, const QString &folder, const QImage 
     return QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native);
 }
 
+// Writes image completely into temp, a new hidden file in folder: empty, or why not.
+QString write_temporary(QTemporaryFile *temp, const QImage &image, const QString &folder,
+                        const CaptureInfo &info)
+{
+    if (!temp->open())
+        return open_failure(*temp, folder);
+    QString error = write_png(image, temp, png_text_chunks(info));
+    if (error.isEmpty() && !temp->flush())
+        error = temp->errorString();
+    if (error.isEmpty()) {
+        temp->close();
+        if (temp->error() != QFileDevice::NoError)
+            error = temp->errorString();
+    }
+    // The partial file is still there while the free space is asked for; it goes with temp.
+    return error.isEmpty() ? QString() : write_failure(error, folder, image);
+}
+
+QString temporary_template(const QString &folder)
+{
+    // In the target folder, so that the final claim never crosses devices.
+    return QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part"));
+}
+
+QString claim_failure(const QString &claim_error, const QString &path)
+{
+    return QStringLiteral("ファイル名を確定できません（%1）: %2")
+        .arg(claim_error, QDir::toNativeSeparators(path));
+}
+
+QString taken_failure(const QString &path)
+{
+    return QStringLiteral("同じ名前のファイルがあります: %1").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
@@ -50,21 +85,9 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
 {
     if (const QString failure = make_output_folder(folder); !failure.isEmpty())
         return {QString(), failure};
-    // The temporary file sits in the target folder, so the final claim never crosses devices.
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part")));
-    if (!temp.open())
-        return {QString(), open_failure(temp, folder)};
-    QString error = write_png(image, &temp, png_text_chunks(info));
-    if (error.isEmpty() && !temp.flush())
-        error = temp.errorString();
-    if (error.isEmpty()) {
-        temp.close();
-        if (temp.error() != QFileDevice::NoError)
-            error = temp.errorString();
-    }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    if (!error.isEmpty())
-        return {QString(), write_failure(error, folder, image)};
+    QTemporaryFile temp(temporary_template(folder));
+    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+        return {QString(), error};
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next counter is tried; an existing file is never replaced.
@@ -77,10 +100,30 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
             return {candidate, QString()};
         }
         if (!taken)
-            return {QString(), QStringLiteral("ファイル名を確定できません（%1）: %2")
-                                   .arg(claim_error, QDir::toNativeSeparators(candidate))};
+            return {QString(), claim_failure(claim_error, candidate)};
         candidate = next_free_capture_path(folder, stamp);
     }
     return {QString(), QStringLiteral("空いているファイル名がありません: %1")
                            .arg(QDir::toNativeSeparators(folder))};
+}
+
+SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const QString failure = make_output_folder(folder); !failure.isEmpty())
+        return {QString(), failure};
+    // Checked first only to spare the work; the claim below is what guarantees it.
+    if (capture_name_taken(target))
+        return {QString(), taken_failure(target)};
+    QTemporaryFile temp(temporary_template(folder));
+    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+        return {QString(), error};
+    bool taken = false;
+    QString claim_error;
+    if (claim_file_name(temp.fileName(), target, &taken, &claim_error)) {
+        temp.setAutoRemove(false);
+        return {target, QString()};
+    }
+    return {QString(), taken ? taken_failure(target) : claim_failure(claim_error, target)};
 }

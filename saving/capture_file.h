@@ -17,3 +17,7 @@ struct SavedCapture
 // carries a final name. On failure nothing of the file is left behind.
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info);
+
+// Writes image as a new PNG at exactly path, in the same way; fails, leaving it untouched, when
+// path exists. Missing folders on the way are created.
+SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info);

@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+bool capture_name_taken(const QString &path)
+{
+    // exists() is false for a dangling symlink, which would still block the name.
+    return QFileInfo(path).exists() || !QFileInfo(path).symLinkTarget().isEmpty();
+}
+
 QString capture_file_name(const QString &stamp, int counter)
 {
     if (counter <= 0)
@@ -21,8 +27,7 @@ QString next_free_capture_path(const QString &folder, const QString &stamp)
     const QDir dir(folder);
     for (int counter = 0;; ++counter) {
         const QString candidate = dir.filePath(capture_file_name(stamp, counter));
-        // exists() is false for a dangling symlink, which would still block the name.
-        if (!QFileInfo(candidate).exists() && QFileInfo(candidate).symLinkTarget().isEmpty())
+        if (!capture_name_taken(candidate))
             return candidate;
     }
 }

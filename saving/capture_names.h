@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+// Whether an entry blocks the name path: a file, a folder or a dangling symlink.
+bool capture_name_taken(const QString &path);
+
 // The file name for a time stamp: "stamp.png", or "stamp_001.png" and up for counter >= 1.
 QString capture_file_name(const QString &stamp, int counter);
 

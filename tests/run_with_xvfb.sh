@@ -27,7 +27,7 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 if [ -n "${XVFB_SETUP:-}" ]; then
     bash -c "$XVFB_SETUP" || { echo "XVFB_SETUP failed" >&2; exit 1; }
 fi

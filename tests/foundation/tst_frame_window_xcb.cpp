@@ -16,6 +16,7 @@
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
+#include "platform/compositor_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -129,6 +130,8 @@ void TestFrameWindowXcb::painted_ring_and_interior()
 {
     IsolatedSettings store;
     CaptureFrame frame;
+    // The interior as a compositor blends it; without one the frame paints the desktop there.
+    frame._compositor->set_active(true);
     frame.set_capture_size(50, 50, QStringLiteral("custom"));
     QCOMPARE(frame.size(), QSize(56, 56));
     frame.show();

@@ -10,7 +10,23 @@ class TestPlatformChoice : public QObject
 private slots:
     void choice_data();
     void choice();
+    void grabber_data();
+    void grabber();
 };
+
+namespace {
+
+QProcessEnvironment environment_of(const QStringList &variables)
+{
+    QProcessEnvironment environment;
+    for (const QString &variable : variables) {
+        const qsizetype eq = variable.indexOf(QLatin1Char('='));
+        environment.insert(variable.left(eq), variable.mid(eq + 1));
+    }
+    return environment;
+}
+
+} // namespace
 
 void TestPlatformChoice::choice_data()
 {
@@ -46,12 +62,50 @@ void TestPlatformChoice::choice()
 {
     QFETCH(QStringList, variables);
     QFETCH(QString, platform);
-    QProcessEnvironment environment;
-    for (const QString &variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(eq), variable.mid(eq + 1));
-    }
-    QCOMPARE(preferred_qpa_platform(environment), platform);
+    QCOMPARE(preferred_qpa_platform(environment_of(variables)), platform);
+}
+
+void TestPlatformChoice::grabber_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<GrabberKind>("kind");
+    QTest::newRow("X11 session") << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"}
+                                 << GrabberKind::X11;
+    QTest::newRow("X11, nothing else said")
+        << "xcb" << QStringList{"DISPLAY=:0"} << GrabberKind::X11;
+    QTest::newRow("XWayland on a Wayland session")
+        << "xcb"
+        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+        << GrabberKind::Portal;
+    QTest::newRow("XWayland, Wayland display only")
+        << "xcb" << QStringList{"WAYLAND_DISPLAY=/run/user/1000/wayland-1", "DISPLAY=:1"}
+        << GrabberKind::Portal;
+    QTest::newRow("XWayland, session type only")
+        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << GrabberKind::Portal;
+    QTest::newRow("X11 session, empty Wayland display")
+        << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=", "DISPLAY=:0"}
+        << GrabberKind::X11;
+    QTest::newRow("native Wayland client")
+        << "wayland" << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"}
+        << GrabberKind::Portal;
+    QTest::newRow("native Wayland client, EGL plugin")
+        << "wayland-egl" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::Portal;
+    QTest::newRow("Windows") << "windows" << QStringList{} << GrabberKind::Windows;
+    QTest::newRow("Windows, odd variables")
+        << "windows" << QStringList{"XDG_SESSION_TYPE=wayland"} << GrabberKind::Windows;
+    QTest::newRow("offscreen") << "offscreen" << QStringList{"DISPLAY=:0"} << GrabberKind::None;
+    QTest::newRow("offscreen on Wayland")
+        << "offscreen" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::None;
+    QTest::newRow("unknown platform") << "eglfs" << QStringList{} << GrabberKind::None;
+}
+
+void TestPlatformChoice::grabber()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, variables);
+    QFETCH(GrabberKind, kind);
+    QCOMPARE(preferred_grabber(platform, environment_of(variables)), kind);
 }
 
 QTEST_APPLESS_MAIN(TestPlatformChoice)

@@ -1,4 +1,4 @@
-#include "root_background.h"
+#include "support/root_background.h"
 
 #include <QGuiApplication>
 
@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
-bool set_root_background(const QImage &image)
+bool set_root_background(const QImage &image, bool announce)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -35,7 +36,24 @@ bool set_root_background(const QImage &image)
     xcb_change_window_attributes(connection, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
     xcb_clear_area(connection, 0, screen->root, 0, 0, 0, 0);
     xcb_free_gc(connection, gc);
-    xcb_free_pixmap(connection, pixmap); // the root keeps its own reference
+    // The root keeps its own reference. An announced picture must stay for others to read;
+    // the one announced before is let go.
+    static xcb_pixmap_t announced = XCB_NONE;
+    if (!announce) {
+        xcb_free_pixmap(connection, pixmap);
+    } else {
+        for (const char *name : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
+            xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+            if (atom)
+                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, atom->atom,
+                                    XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+            std::free(atom);
+        }
+        if (announced != XCB_NONE)
+            xcb_free_pixmap(connection, announced);
+        announced = pixmap;
+    }
     // A round trip: every request above has been handled before anyone grabs.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return true;

@@ -24,7 +24,8 @@ printf '#include <QtGlobal>\n#ifndef Q_OS_WIN\n#error Q_OS_WIN is not defined\n#
 # The sources that call the Win32 layer and the Windows-only files the build picks for WIN32;
 # any other source that gains a Q_OS_WIN branch joins on its own.
 files=(startup.cpp capture_frame/capture_frame.cpp capture_frame/capture_frame_mouse.cpp
-    platform/screen_grabber_windows.cpp platform/file_claim_windows.cpp)
+    platform/screen_grabber_windows.cpp platform/file_claim_windows.cpp
+    platform/window_position_windows.cpp)
 while IFS= read -r file; do
     file=${file#./}
     [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")

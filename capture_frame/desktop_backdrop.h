@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class ScreenGrabber;
+
+// A picture of the desktop as it lies behind the program's own windows. Without a compositing
+// manager the X server keeps no pixels under a window, so the frame paints its interior from
+// this picture. The picture is taken whole while the windows are hidden, and before a window
+// of ours covers more of the screen, the part it is about to cover is read from the screen.
+// Every pixel thus holds what it showed the last time it was seen.
+class DesktopBackdrop
+{
+public:
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<qint64()>;
+
+    DesktopBackdrop();
+    ~DesktopBackdrop();
+
+    void set_grabber(std::unique_ptr<ScreenGrabber> grabber);
+    void set_clock(Clock clock);
+
+    // A new picture of desktop. What covered hides on the screen now comes from the old
+    // picture, or stays black where there is none.
+    void refresh(const QRect &desktop, const QRegion &covered);
+    // Call just before one of the program's windows moves or grows to target, while covered is
+    // what they hide now: reads from the screen the part of target that lies open.
+    void before_cover(const QRect &target, const QRegion &covered);
+    void clear();
+
+    bool is_empty() const { return _image.isNull(); }
+    const QImage &image() const { return _image; }
+    QRect box() const { return _box; }
+
+    // Paints what lies behind the global rectangle into local (of the same size); black at
+    // alpha 1 where the picture doesn't reach.
+    void paint(QPainter *painter, const QRect &local, const QRect &global) const;
+
+private:
+    void _take(const QRegion &region);
+
+    std::unique_ptr<ScreenGrabber> _grabber;
+    Clock _clock;
+    QImage _image;
+    QRect _box;
+    // What the program's windows covered since the moves began: a pixel they left only a moment
+    // ago may not be repainted by its owner yet, so it keeps the picture's older value.
+    QRegion _swept;
+    qint64 _last_cover = 0;
+};

@@ -1,0 +1,173 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+
+#include "app_constants.h"
+
+namespace {
+
+// The toolkit reads these from the same command line; they must not count as unknown.
+const char *const TOOLKIT_VALUE_OPTIONS[] = {"platform",        "platformpluginpath",
+                                             "platformtheme",   "plugin",
+                                             "qmljsdebugger",   "display",
+                                             "qwindowgeometry", "geometry",
+                                             "qwindowtitle",    "title",
+                                             "qwindowicon",     "icon",
+                                             "session",         "name",
+                                             "style",           "stylesheet"};
+const char *const TOOLKIT_FLAG_OPTIONS[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
+
+bool is_own_option(const QString &argument)
+{
+    static const QRegularExpression own(
+        QStringLiteral("^--?(capture|output|help|h|version|v)(=.*)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return own.match(argument).hasMatch();
+}
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption capture{QStringLiteral("capture"),
+                               QStringLiteral("Save the box with its top-left corner at X,Y (may "
+                                              "be negative) and size W x H (1 to %1) as a PNG.")
+                                   .arg(MAX_CAPTURE_SIZE),
+                               QStringLiteral("X,Y,W,H")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("Write exactly FILE (never replacing one) instead of "
+                                             "a time-stamped file in the output folder; - writes "
+                                             "the PNG to standard output."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and exit.")};
+
+    Parser()
+    {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(QStringLiteral(
+            "Without options, shows the capture frame. With --capture, saves one box\n"
+            "of the desktop as a PNG and prints its path, showing no window.\n"
+            "Exit status: 0 saved, 1 the capture or the write failed, 2 a malformed\n"
+            "command line."));
+        parser.addOptions({capture, output, help, version});
+        for (const char *name : TOOLKIT_VALUE_OPTIONS) {
+            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("v"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        for (const char *name : TOOLKIT_FLAG_OPTIONS) {
+            QCommandLineOption option(QString::fromLatin1(name));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+    }
+};
+
+// "X,Y,W,H" in whole numbers; the box's edges must stay within int.
+bool parse_box(const QString &text, QRect *box, QString *error)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*([-+]?\\d+)\\s*,\\s*([-+]?\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        *error = QStringLiteral("--capture needs X,Y,W,H in whole numbers, not \"%1\"").arg(text);
+        return false;
+    }
+    qint64 values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = match.captured(i + 1).toLongLong(&ok);
+        if (!ok)
+            values[i] = std::numeric_limits<qint64>::max();
+    }
+    const auto [x, y, width, height] = values;
+    if (width < 1 || width > MAX_CAPTURE_SIZE || height < 1 || height > MAX_CAPTURE_SIZE) {
+        *error = QStringLiteral("--capture: the width and the height must be 1 to %1, not %2 x %3")
+                     .arg(MAX_CAPTURE_SIZE)
+                     .arg(match.captured(3), match.captured(4));
+        return false;
+    }
+    constexpr qint64 LOW = std::numeric_limits<int>::min();
+    constexpr qint64 HIGH = std::numeric_limits<int>::max();
+    if (x < LOW || y < LOW || x > HIGH - width || y > HIGH - height) {
+        *error = QStringLiteral("--capture: the position %1,%2 is out of range")
+                     .arg(match.captured(1), match.captured(2));
+        return false;
+    }
+    *box = QRect(int(x), int(y), int(width), int(height));
+    return true;
+}
+
+CommandLine malformed(const QString &error)
+{
+    CommandLine command;
+    command.action = CommandLine::Action::Malformed;
+    command.error = error;
+    return command;
+}
+
+} // namespace
+
+CommandLine parse_command_line(const QStringList &arguments)
+{
+    CommandLine command;
+    if (std::none_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
+                     is_own_option))
+        return command;
+
+    Parser p;
+    if (!p.parser.parse(arguments))
+        return malformed(p.parser.errorText());
+    if (p.parser.isSet(p.help)) {
+        command.action = CommandLine::Action::Help;
+        return command;
+    }
+    if (p.parser.isSet(p.version)) {
+        command.action = CommandLine::Action::Version;
+        return command;
+    }
+    if (!p.parser.positionalArguments().isEmpty())
+        return malformed(QStringLiteral("Unexpected argument \"%1\"")
+                             .arg(p.parser.positionalArguments().constFirst()));
+    if (!p.parser.isSet(p.capture))
+        return malformed(QStringLiteral("--output needs --capture"));
+    if (p.parser.values(p.capture).size() > 1 || p.parser.values(p.output).size() > 1)
+        return malformed(QStringLiteral("--capture and --output may each be given once"));
+    QString error;
+    if (!parse_box(p.parser.value(p.capture), &command.box, &error))
+        return malformed(error);
+    if (p.parser.isSet(p.output) && p.parser.value(p.output).isEmpty())
+        return malformed(QStringLiteral("--output needs a file name, or - for standard output"));
+    command.output = p.parser.value(p.output);
+    command.action = CommandLine::Action::Capture;
+    return command;
+}
+
+QStringList command_line_arguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+QString command_line_usage()
+{
+    return QStringLiteral("Usage: quendrix [toolkit options]\n"
+                          "       quendrix --capture X,Y,W,H [--output FILE | --output -]\n"
+                          "       quendrix --help | --version\n");
+}
+
+QString command_line_help()
+{
+    Parser p;
+    // The parser's own first line names no program before the application exists.
+    const QString options = p.parser.helpText();
+    return command_line_usage() + options.mid(options.indexOf(QLatin1Char('\n')));
+}

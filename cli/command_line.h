@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// The program's own options, for a capture from the command line without any window. Every
+// other command line goes to the toolkit untouched and starts the windowed program.
+struct CommandLine
+{
+    enum class Action { Windowed, Help, Version, Capture, Malformed };
+
+    Action action = Action::Windowed;
+    QRect box;      // for Capture, in desktop device pixels
+    QString output; // for Capture: empty for the stored output folder, "-" for standard output
+    QString error;  // for Malformed: what is wrong, one line
+};
+
+// Reads arguments (the program name first, as in argv). Only a command line that names one of
+// the program's options (--capture, --output, --help, --version) leaves Windowed; the
+// toolkit's own options (-platform, -display, ...) are accepted beside them.
+CommandLine parse_command_line(const QStringList &arguments);
+
+// argv as text, before the application object exists (which may read it better, on Windows).
+QStringList command_line_arguments(int argc, char **argv);
+
+// The short usage text, shown after a malformed command line.
+QString command_line_usage();
+
+// The whole help, for --help.
+QString command_line_help();

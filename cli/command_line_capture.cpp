@@ -1,0 +1,126 @@
+#include "command_line_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "app_constants.h"
+#include "capture_frame/setting_value.h"
+#include "platform/screen_grabber.h"
+#include "platform/win32_layer.h"
+#include "saving/capture_file.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
+
+namespace {
+
+const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList toolkit_warnings;
+
+// The toolkit's chatter would be stray output on a terminal: it is kept back, unless the
+// toolkit gives up (no display, say), and then it says why the capture failed.
+void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        toolkit_warnings.append(message);
+    if (type != QtFatalMsg)
+        return;
+    toolkit_warnings.append(message);
+    print(stderr, NOT_SAVED + toolkit_warnings.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    std::_Exit(1);
+}
+
+// The saved file's path, or why there is none, in the words the bar would show.
+SavedCapture capture(const CommandLine &command)
+{
+    QString folder;
+    if (command.output.isEmpty()) {
+        const QSettings settings(QString::fromLatin1(APP_ORGANIZATION),
+                                 QString::fromLatin1(APP_NAME));
+        folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
+        if (const QString failure = make_output_folder(folder); !failure.isEmpty())
+            return {QString(), failure};
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const GrabResult grabbed = create_screen_grabber()->grab(command.box);
+    if (grabbed.image.isNull() || grabbed.image.size() != command.box.size())
+        return {QString(), grabbed.error.isEmpty()
+                               ? QStringLiteral("画面の画像を取得できませんでした")
+                               : grabbed.error};
+    const CaptureInfo info{now, command.box};
+    if (command.output.isEmpty())
+        return save_capture(grabbed.image, folder, capture_time_stamp(now), info);
+    if (command.output != QLatin1String("-"))
+        return save_capture_as(grabbed.image, command.output, info);
+
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return {QString(), out.errorString()};
+    const QString error = write_png(grabbed.image, &out, png_text_chunks(info));
+    return {error.isEmpty() ? QStringLiteral("-") : QString(), error};
+}
+
+} // namespace
+
+int run_command_line(const CommandLine &command, int &argc, char **argv)
+{
+    // A GUI program on Windows: its output goes to the terminal it was started from.
+    win32::attach_parent_console();
+    switch (command.action) {
+    case CommandLine::Action::Windowed:
+        return 2;
+    case CommandLine::Action::Help:
+        print(stdout, command_line_help());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(APP_NAME),
+                                                    QLatin1String(QUENDRIX_VERSION)));
+        return 0;
+    case CommandLine::Action::Malformed:
+        print(stderr, QStringLiteral("quendrix: %1\n%2").arg(command.error, command_line_usage()));
+        return 2;
+    case CommandLine::Action::Capture:
+        break;
+    }
+
+    qInstallMessageHandler(hold_back_toolkit_messages);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QGuiApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+
+    // The toolkit's view of the arguments is the one that keeps every character of a file name
+    // on Windows; elsewhere it is the same command line.
+    const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
+    const CommandLine &chosen =
+        read_again.action == CommandLine::Action::Capture ? read_again : command;
+
+    SavedCapture saved;
+    try {
+        saved = capture(chosen);
+    } catch (const std::bad_alloc &) {
+        saved = {QString(), QStringLiteral("メモリが足りません")};
+    } catch (const std::exception &error) {
+        saved = {QString(), QString::fromLocal8Bit(error.what())};
+    }
+    if (saved.path.isEmpty()) {
+        print(stderr, NOT_SAVED + saved.error + QLatin1Char('\n'));
+        return 1;
+    }
+    if (saved.path != QLatin1String("-"))
+        print(stdout, QDir::toNativeSeparators(saved.path) + QLatin1Char('\n'));
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "portal_picture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cmath>
+
+#include <unistd.h>
+
+GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens, const QRect &box)
+{
+    QRect layout;
+    for (const QRect &screen : screens)
+        layout |= screen;
+    if (picture.isNull() || layout.isEmpty())
+        return {QImage(), QStringLiteral("ポータルの画像を読めませんでした")};
+    if (picture.width() < layout.width() || picture.height() < layout.height())
+        return {QImage(),
+                QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）より小さく、"
+                               "枠の中を切り出せません")
+                    .arg(picture.width())
+                    .arg(picture.height())
+                    .arg(layout.width())
+                    .arg(layout.height())};
+    const qreal scale = qreal(picture.width()) / layout.width();
+    // One device pixel of rounding either way, as an output of 1366 at 1.5 gives 2049.
+    if (std::abs(layout.height() * scale - picture.height()) > 1.0)
+        return {QImage(),
+                QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）と縦横比が合いません")
+                    .arg(picture.width())
+                    .arg(picture.height())
+                    .arg(layout.width())
+                    .arg(layout.height())};
+
+    const auto to_device = [&](const QRect &rect) {
+        const QPoint origin = rect.topLeft() - layout.topLeft();
+        const QSize size = device_size(rect, scale);
+        return QRect(int(std::lround(origin.x() * scale)), int(std::lround(origin.y() * scale)),
+                     size.width(), size.height());
+    };
+    const QRect device_box = to_device(box);
+    QImage image(device_box.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {QImage(), QStringLiteral("画像のメモリを確保できません")};
+    image.fill(Qt::black);
+    // Only what lies on a screen is copied: gaps between outputs may be transparent in the
+    // picture, and beyond every screen is black as on every other platform.
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &screen : screens) {
+        const QRect part = to_device(screen).intersected(device_box).intersected(picture.rect());
+        if (!part.isEmpty())
+            painter.drawImage(part.topLeft() - device_box.topLeft(), picture, part);
+    }
+    painter.end();
+    return {image, QString(), scale};
+}
+
+bool is_disposable_portal_file(const QString &path, const QDateTime &request_start)
+{
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || info.isSymLink() || !info.isFile())
+        return false;
+    if (info.ownerId() != ::getuid())
+        return false;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QStringList temporary{QFileInfo(QDir::tempPath()).canonicalFilePath(),
+                                QFileInfo(QStringLiteral("/tmp")).canonicalFilePath()};
+    if (folder.isEmpty() || !temporary.contains(folder))
+        return false;
+    // File times come from the kernel's coarse clock, which lags the precise one by up to a
+    // tick: a file written right after the request may look a few milliseconds older.
+    return info.lastModified() >= request_start.addMSecs(-50);
+}

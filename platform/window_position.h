@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+// Where the window system really holds the window's top-left corner (its client area, in
+// global coordinates). Window managers and compositors may refuse or ignore a position the
+// program asked for, while the toolkit goes on reporting the asked one; the capture must take
+// what is really under the border. nullopt where no client can know its position (Wayland).
+std::optional<QPoint> window_system_position(QWidget *window);
+
+// The window system's own answer for a native window on the given platform, or nullopt where
+// the build has no query for it or the query failed. Each platform's file defines it.
+std::optional<QPoint> native_window_position(const QString &platform_name, WId window);

@@ -1,0 +1,337 @@
+// The command-line capture from outside: the program run as a user runs it, over a known root
+// background on one wide screen split into two monitors (a gap below the smaller one). Every
+// run is watched for a window being mapped on the root.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "support/root_background.h"
+#include "support/test_support.h"
+
+namespace {
+
+const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
+
+struct Run
+{
+    int exit_code = -1;
+    QByteArray out;
+    QString err;
+    int windows_mapped = 0;
+};
+
+QStringList file_names(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QString box_text(const QRect &box)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void saves_box_data();
+    void saves_box();
+    void output_file();
+    void output_onto_existing_file();
+    void output_to_stdout_through_a_pipe();
+    void malformed_data();
+    void malformed();
+    void help_and_version();
+    void failed_grab_says_why();
+    void other_options_start_the_window();
+
+private:
+    // Runs the program with arguments and counts the windows mapped on the root meanwhile.
+    Run run(const QStringList &arguments,
+            const QString &program = QStringLiteral(QUENDRIX_PROGRAM));
+    int mapped_since_last_look();
+    QString settings_text() const;
+
+    IsolatedSettings _settings;
+    QTemporaryDir _work;
+    QString _folder; // the stored output folder, missing at first
+    QImage _desktop;
+    QList<QRect> _screens;
+    xcb_connection_t *_watch = nullptr;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    for (const QScreen *screen : QGuiApplication::screens())
+        _screens.append(screen->geometry());
+    QCOMPARE(_screens.size(), 2);
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    QVERIFY(set_root_background(_desktop));
+
+    _folder = QDir(_work.path()).filePath(QStringLiteral("several/levels/deep"));
+    _settings.write_raw("[General]\nwidth=1000\nheight=600\nx=40\ny=40\noutputFolder=" +
+                        QFile::encodeName(_folder) + "\nsizeMode=preset\n");
+
+    _watch = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(_watch));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(_watch)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(_watch, screen->root, XCB_CW_EVENT_MASK, &mask);
+    mapped_since_last_look();
+}
+
+void TestCommandLine::cleanupTestCase()
+{
+    if (_watch)
+        xcb_disconnect(_watch);
+}
+
+int TestCommandLine::mapped_since_last_look()
+{
+    // A round trip: every event the server sent before it is in the queue now.
+    std::free(xcb_get_input_focus_reply(_watch, xcb_get_input_focus(_watch), nullptr));
+    int mapped = 0;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(_watch)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+            ++mapped;
+        std::free(event);
+    }
+    return mapped;
+}
+
+QString TestCommandLine::settings_text() const
+{
+    QFile file(_settings.settings_file());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+Run TestCommandLine::run(const QStringList &arguments, const QString &command)
+{
+    mapped_since_last_look();
+    QProcess program;
+    program.start(command, arguments);
+    Run result;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return result;
+    }
+    result.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = program.readAllStandardOutput();
+    result.err = QString::fromLocal8Bit(program.readAllStandardError());
+    result.windows_mapped = mapped_since_last_look();
+    return result;
+}
+
+void TestCommandLine::saves_box_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("odd box on the first monitor") << QRect(37, 41, 301, 203);
+    QTest::newRow("straddling both monitors") << QRect(1200, 300, 200, 150);
+    QTest::newRow("above and left of the screen") << QRect(-20, -30, 100, 80);
+    QTest::newRow("into the gap and beyond the edge") << QRect(2250, 700, 100, 150);
+    QTest::newRow("wholly off the screen") << QRect(5000, 5000, 10, 10);
+    QTest::newRow("one pixel") << QRect(1279, 799, 1, 1);
+    QTest::newRow("widest, mostly off") << QRect(-8000, 10, 16384, 2);
+}
+
+void TestCommandLine::saves_box()
+{
+    QFETCH(QRect, box);
+    const QString store_before = settings_text();
+    const QStringList before = QDir(_folder).exists() ? file_names(_folder) : QStringList();
+
+    const Run result = run({QStringLiteral("--capture"), box_text(box)});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
+
+    const QString path = QString::fromLocal8Bit(result.out).trimmed();
+    QVERIFY2(result.out.endsWith('\n') && !result.out.trimmed().contains('\n'), result.out);
+    QVERIFY(QFileInfo(path).isAbsolute());
+    QCOMPARE(QFileInfo(path).absolutePath(), _folder);
+    QVERIFY2(QFileInfo(path).fileName().contains(
+                 QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}(_\\d{3,})?\\.png$"))),
+             qPrintable(path));
+    QStringList after = file_names(_folder);
+    for (const QString &name : before)
+        after.removeOne(name);
+    QCOMPARE(after, QStringList{QFileInfo(path).fileName()});
+
+    const QImage saved(path);
+    QCOMPARE(saved.size(), box.size());
+    const QString difference = first_difference(saved, expected_capture(_desktop, box, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(saved.text(QStringLiteral("Capture Region")), box_text(box));
+    QCOMPARE(saved.text(QStringLiteral("Software")), QStringLiteral("Quendrix"));
+    QVERIFY(!saved.text(QStringLiteral("Creation Time")).isEmpty());
+
+    // The store is read, never written.
+    QCOMPARE(settings_text(), store_before);
+    QCOMPARE(QDir(_settings.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Morvessa")});
+}
+
+void TestCommandLine::output_file()
+{
+    const QRect box(1100, 50, 333, 222);
+    const QString path = QDir(_work.path()).filePath(QStringLiteral("given/name.png"));
+    const Run result =
+        run({QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"), path});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
+    QCOMPARE(QString::fromLocal8Bit(result.out), path + QLatin1Char('\n'));
+    QCOMPARE(file_names(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("name.png")});
+    const QString difference =
+        first_difference(QImage(path), expected_capture(_desktop, box, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommandLine::output_onto_existing_file()
+{
+    const QString folder = QDir(_work.path()).filePath(QStringLiteral("existing"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("taken.png"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("somebody else's file");
+    }
+    const Run result = run({QStringLiteral("--capture"), QStringLiteral("0,0,64,64"),
+                            QStringLiteral("--output"), path});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(
+        result.err.contains(NOT_SAVED + QStringLiteral("同じ名前のファイルがあります: ") + path),
+        qPrintable(result.err));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("somebody else's file"));
+    QCOMPARE(file_names(folder), QStringList{QStringLiteral("taken.png")});
+}
+
+void TestCommandLine::output_to_stdout_through_a_pipe()
+{
+    const QRect box(1250, 700, 120, 90); // both monitors and the gap
+    // A shell pipe into a PNG decoder, as a script would use it.
+    const QString pipeline = QStringLiteral("set -o pipefail; \"$0\" --capture %1 --output - | "
+                                            "convert png:- -depth 8 rgb:-")
+                                 .arg(box_text(box));
+    const Run result = run({QStringLiteral("-c"), pipeline, QStringLiteral(QUENDRIX_PROGRAM)},
+                           QStringLiteral("bash"));
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
+    const QByteArray &rgb = result.out;
+    QCOMPARE(rgb.size(), qsizetype(box.width()) * box.height() * 3);
+    const QImage decoded = QImage(reinterpret_cast<const uchar *>(rgb.constData()), box.width(),
+                                  box.height(), box.width() * 3, QImage::Format_RGB888)
+                               .copy();
+    const QString difference = first_difference(decoded, expected_capture(_desktop, box, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommandLine::malformed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const auto capture = [](const char *box) {
+        return QStringList{QStringLiteral("--capture"), QString::fromLatin1(box)};
+    };
+    QTest::newRow("no box") << QStringList{QStringLiteral("--capture")};
+    QTest::newRow("three numbers") << capture("1,2,3");
+    QTest::newRow("five numbers") << capture("1,2,3,4,5");
+    QTest::newRow("words") << capture("a,b,c,d");
+    QTest::newRow("fraction") << capture("1.5,2,30,40");
+    QTest::newRow("empty") << capture("");
+    QTest::newRow("zero width") << capture("0,0,0,10");
+    QTest::newRow("too wide") << capture("0,0,16385,10");
+    QTest::newRow("negative height") << capture("0,0,10,-5");
+    QTest::newRow("x beyond int") << capture("99999999999,0,10,10");
+    QTest::newRow("right edge beyond int") << capture("2147483640,0,10,10");
+    QTest::newRow("unknown option") << (capture("0,0,10,10") << QStringLiteral("--bogus"));
+    QTest::newRow("stray argument") << (capture("0,0,10,10") << QStringLiteral("extra"));
+    QTest::newRow("output without capture")
+        << QStringList{QStringLiteral("--output"), QStringLiteral("x.png")};
+    QTest::newRow("output without file") << (capture("0,0,10,10") << QStringLiteral("--output"));
+    QTest::newRow("two boxes") << (capture("0,0,10,10") + capture("0,0,5,5"));
+}
+
+void TestCommandLine::malformed()
+{
+    QFETCH(QStringList, arguments);
+    const QStringList before = QDir(_folder).exists() ? file_names(_folder) : QStringList();
+    const Run result = run(arguments);
+    QCOMPARE(result.exit_code, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(QStringLiteral("Usage: quendrix")), qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
+    QCOMPARE(QDir(_folder).exists() ? file_names(_folder) : QStringList(), before);
+}
+
+void TestCommandLine::help_and_version()
+{
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exit_code, 0);
+    QVERIFY(help.out.contains("--capture <X,Y,W,H>") && help.out.contains("--output <FILE>"));
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exit_code, 0);
+    QCOMPARE(version.out, QByteArray("Quendrix " QUENDRIX_VERSION "\n"));
+    QCOMPARE(help.windows_mapped + version.windows_mapped, 0);
+}
+
+void TestCommandLine::failed_grab_says_why()
+{
+    // The toolkit's own options still work beside the program's: here a platform that can't
+    // read the screen, so the capture fails in the bar's words and writes nothing.
+    const QString path = QDir(_work.path()).filePath(QStringLiteral("never.png"));
+    for (const QString &output : {path, QStringLiteral("-")}) {
+        const Run result = run({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                QStringLiteral("--capture"), QStringLiteral("0,0,64,64"),
+                                QStringLiteral("--output"), output});
+        QCOMPARE(result.exit_code, 1);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(
+            result.err.contains(
+                NOT_SAVED + QStringLiteral("この環境（offscreen）では画面をキャプチャできません")),
+            qPrintable(result.err));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+}
+
+void TestCommandLine::other_options_start_the_window()
+{
+    // An option the program doesn't know, without --capture, is the toolkit's business: the
+    // windowed program starts as always.
+    QProcess program;
+    mapped_since_last_look();
+    program.start(QStringLiteral(QUENDRIX_PROGRAM),
+                  {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--bogus")});
+    QVERIFY(program.waitForStarted());
+    int mapped = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((mapped += mapped_since_last_look()) > 0, 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_command_line.moc"

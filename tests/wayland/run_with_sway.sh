@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs one command inside a headless Wayland session of its own: sway on its headless back end
+# (pixman, no GPU) with XWayland, a private D-Bus session bus, PipeWire and the desktop portal
+# (wlr and gtk back ends). Everything is stopped by process id afterwards, whatever the
+# command's outcome. The command sees WAYLAND_DISPLAY, DISPLAY (XWayland),
+# DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR and SWAYSOCK.
+#   SWAY_OUTPUT   output size, default 1600x900
+#   SWAY_SCALE    output scale, default 1
+#   SWAY_PORTAL   "real" (default): the portal is activatable on the bus; "none": the bus
+#                 offers no service at all (the command may start its own)
+set -u
+output=${SWAY_OUTPUT:-1600x900}
+scale=${SWAY_SCALE:-1}
+portal=${SWAY_PORTAL:-real}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    # Services the bus started die with their connection; give them a moment, then make sure.
+    for pid in $(cat "$work"/activated 2>/dev/null); do kill "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "run_with_sway: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+
+# sway refuses to run as root, so as root it runs as nobody with a runtime folder of its own;
+# everything else (bus, PipeWire, portal, the command) keeps the caller's user and folder.
+sway_runtime=$work/sway-runtime
+runtime=$work/runtime
+mkdir -m 0700 "$sway_runtime" "$runtime"
+as_sway=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$sway_runtime"
+    chmod 0755 "$work"
+    as_sway=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+ready=$sway_runtime/ready
+cat >"$work/sway.conf" <<CONF
+xwayland force
+output HEADLESS-1 resolution $output position 0,0 scale $scale
+default_border none
+default_floating_border none
+focus_follows_mouse no
+for_window [class=".*"] floating enable
+for_window [app_id=".*"] floating enable
+exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null; echo "\$WAYLAND_DISPLAY \$DISPLAY" >$ready.tmp; mv $ready.tmp $ready'
+CONF
+chmod 0644 "$work/sway.conf"
+env -i PATH="$PATH" HOME="$sway_runtime" XDG_RUNTIME_DIR="$sway_runtime" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as_sway[@]}" sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+    [ -s "$ready" ] && break
+    kill -0 "${pids[0]}" 2>/dev/null || fail "sway exited"
+    sleep 0.05
+done
+[ -s "$ready" ] || fail "sway did not start within 10 s"
+read -r wayland_name x_display <"$ready"
+[ -n "$x_display" ] || fail "XWayland did not start"
+
+export XDG_RUNTIME_DIR=$runtime
+export WAYLAND_DISPLAY=$sway_runtime/$wayland_name
+export DISPLAY=$x_display
+export SWAYSOCK
+SWAYSOCK=$(ls "$sway_runtime"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+unset DBUS_SESSION_BUS_ADDRESS
+
+services=$work/services
+mkdir "$services"
+if [ "$portal" = real ]; then
+    service_dirs="<standard_session_servicedirs/>"
+else
+    service_dirs="<servicedir>$services</servicedir>"
+fi
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$runtime</listen>
+  <auth>EXTERNAL</auth>
+  $service_dirs
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+exec 4>"$work/bus.address"
+dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 >"$work/bus.log" 2>&1 &
+pids+=($!)
+exec 4>&-
+for _ in $(seq 100); do
+    [ -s "$work/bus.address" ] && break
+    sleep 0.05
+done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
+export DBUS_SESSION_BUS_ADDRESS
+
+if [ "$portal" = real ]; then
+    # The wlr back end of the portal exits at start without PipeWire.
+    pipewire >"$work/pipewire.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -S "$runtime/pipewire-0" ] && break
+        sleep 0.05
+    done
+    [ -S "$runtime/pipewire-0" ] || fail "PipeWire did not start"
+fi
+
+"$@"

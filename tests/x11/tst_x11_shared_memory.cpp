@@ -1,0 +1,183 @@
+// The X11 grab through shared memory and through the socket: the same exact pixels either way,
+// the socket where the server can't reach our memory (a TCP connection stands in for a remote
+// display), and no segment left behind, after many grabs or a killed program.
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/screen_grabber_x11.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Transfer = X11ScreenGrabber::Transfer;
+
+xcb_connection_t *toolkit_connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Waits until the server has handled every request sent on connection (a segment's detach).
+void sync_with_server(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The shared-memory segments that the processes pids created and that still exist.
+int segments_of(const QList<qint64> &pids)
+{
+    QFile table(QStringLiteral("/proc/sysvipc/shm"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    table.readLine(); // the column names
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 4 && pids.contains(fields.at(4).toLongLong()))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transfer)
+
+class TestX11SharedMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exact_either_way_data();
+    void exact_either_way();
+    void refused_falls_back_to_the_socket();
+    void no_segment_left_after_many_grabs();
+    void no_segment_left_after_a_kill();
+
+private:
+    QImage _desktop;
+    QList<QRect> _screens;
+};
+
+void TestX11SharedMemory::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    for (const QScreen *screen : QGuiApplication::screens())
+        _screens.append(screen->geometry());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    QVERIFY(set_root_background(_desktop));
+    QVERIFY(segments_of({QCoreApplication::applicationPid()}) >= 0);
+}
+
+void TestX11SharedMemory::exact_either_way_data()
+{
+    QTest::addColumn<bool>("prefer_shared_memory");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<Transfer>("transfer");
+    const QList<std::pair<const char *, QRect>> boxes = {
+        {"odd box", QRect(13, 7, 641, 479)},
+        {"whole root", QRect(0, 0, 1600, 900)},
+        {"beyond the corner", QRect(-30, 850, 200, 100)},
+        {"one pixel", QRect(1599, 899, 1, 1)},
+    };
+    for (const auto &[name, box] : boxes) {
+        QTest::addRow("shared memory, %s", name) << true << box << Transfer::SharedMemory;
+        QTest::addRow("socket, %s", name) << false << box << Transfer::Socket;
+    }
+}
+
+void TestX11SharedMemory::exact_either_way()
+{
+    QFETCH(bool, prefer_shared_memory);
+    QFETCH(QRect, box);
+    QFETCH(Transfer, transfer);
+    X11ScreenGrabber grabber(toolkit_connection(), prefer_shared_memory);
+    const GrabResult grabbed = grabber.grab(box);
+    QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+    QCOMPARE(grabber.last_transfer(), transfer);
+    const QString difference =
+        first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestX11SharedMemory::refused_falls_back_to_the_socket()
+{
+    // Over TCP the server can't tell who we are, and refuses a segment only we may use.
+    const QByteArray display = "127.0.0.1" + qgetenv("DISPLAY");
+    xcb_connection_t *remote = xcb_connect(display.constData(), nullptr);
+    const auto disconnect = qScopeGuard([remote] { xcb_disconnect(remote); });
+    QVERIFY2(!xcb_connection_has_error(remote), display.constData());
+
+    const QList<qint64> us = {QCoreApplication::applicationPid()};
+    const int before = segments_of(us);
+    X11ScreenGrabber grabber(remote);
+    const QRect box(100, 200, 300, 150);
+    for (int i = 0; i < 3; ++i) {
+        const GrabResult grabbed = grabber.grab(box);
+        QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+        QCOMPARE(grabber.last_transfer(), Transfer::Socket);
+        sync_with_server(remote);
+        const QString difference =
+            first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    QCOMPARE(segments_of(us), before);
+}
+
+void TestX11SharedMemory::no_segment_left_after_many_grabs()
+{
+    const QList<qint64> us = {QCoreApplication::applicationPid()};
+    const int before = segments_of(us);
+    X11ScreenGrabber grabber(toolkit_connection());
+    for (int i = 0; i < 200; ++i) {
+        const QRect box(i % 50, i % 30, 640, 360);
+        GrabResult grabbed = grabber.grab(box);
+        QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+        QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+        // The image lives in its segment for as long as it lives.
+        QCOMPARE(segments_of(us), before + 1);
+        if (i % 40 == 0) {
+            const QString difference =
+                first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        grabbed.image = QImage();
+        sync_with_server(toolkit_connection());
+        QCOMPARE(segments_of(us), before);
+    }
+}
+
+void TestX11SharedMemory::no_segment_left_after_a_kill()
+{
+    // The program is killed at many points of a full-screen capture, the grab among them.
+    QList<qint64> killed;
+    for (int i = 0; i < 24; ++i) {
+        QProcess program;
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(QUENDRIX_PROGRAM),
+                      {QStringLiteral("--capture"), QStringLiteral("0,0,1600,900"),
+                       QStringLiteral("--output"), QStringLiteral("-")});
+        QVERIFY(program.waitForStarted());
+        QTest::qSleep(5 + i * 3);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        killed.append(program.processId());
+        QVERIFY(program.waitForFinished(10000));
+    }
+    // The server lets go of a client's segments when its connection drops.
+    QTRY_COMPARE_WITH_TIMEOUT(segments_of(killed), 0, 5000);
+}
+
+QTEST_MAIN(TestX11SharedMemory)
+#include "tst_x11_shared_memory.moc"
