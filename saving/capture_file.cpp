@@ -24,6 +24,8 @@ bool disk_nearly_full(const QString &folder, qint64 needed)
 QString open_failure(const QTemporaryFile &temp, const QString &folder)
 {
     const QString native = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("保存先のフォルダがありません: %1").arg(native);
     if (QStorageInfo(folder).isReadOnly())
         return QStringLiteral("読み取り専用のドライブには保存できません: %1").arg(native);
     if (!QFileInfo(folder).isWritable())
@@ -80,18 +82,16 @@ QString taken_failure(const QString &path)
 
 } // namespace
 
-SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
-                          const CaptureInfo &info)
+SavedCapture save_capture(const QImage &image, const QString &folder,
+                          const std::function<QString()> &next_path, const CaptureInfo &info)
 {
-    if (const QString failure = make_output_folder(folder); !failure.isEmpty())
-        return {QString(), failure};
     QTemporaryFile temp(temporary_template(folder));
     if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
         return {QString(), error};
 
     // A name can be taken between looking and claiming (another copy of the program, another
-    // tool): then the next counter is tried; an existing file is never replaced.
-    QString candidate = next_free_capture_path(folder, stamp);
+    // tool): then the next free one is tried; an existing file is never replaced.
+    QString candidate = next_path();
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
         QString claim_error;
@@ -101,10 +101,17 @@ SavedCapture save_capture(const QImage &image, const QString &folder, const QStr
         }
         if (!taken)
             return {QString(), claim_failure(claim_error, candidate)};
-        candidate = next_free_capture_path(folder, stamp);
+        candidate = next_path();
     }
     return {QString(), QStringLiteral("空いているファイル名がありません: %1")
                            .arg(QDir::toNativeSeparators(folder))};
+}
+
+SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+                          const CaptureInfo &info)
+{
+    return save_capture(
+        image, folder, [&] { return next_free_capture_path(folder, stamp); }, info);
 }
 
 SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info)

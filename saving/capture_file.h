@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 #include "saving/capture_metadata.h"
 
 struct SavedCapture
@@ -11,10 +13,15 @@ struct SavedCapture
     QString error; // why there is none
 };
 
-// Creates folder with every missing parent, then writes image as a new PNG there under the
-// first free name of the stamp's series. The file is written completely under a temporary name
-// and then claimed in one step, so no file is ever replaced and no half-written file ever
-// carries a final name. On failure nothing of the file is left behind.
+// Writes image as a new PNG in folder, which must exist (make_output_folder), under the name
+// next_path gives: it is asked after the file is written, and again whenever another program
+// took that name meanwhile. The file is written completely under a temporary name and then
+// claimed in one step, so no file is ever replaced and no half-written file ever carries a
+// final name. On failure nothing of the file is left behind.
+SavedCapture save_capture(const QImage &image, const QString &folder,
+                          const std::function<QString()> &next_path, const CaptureInfo &info);
+
+// The same under the first free name of the stamp's series (next_free_capture_path).
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info);
 

@@ -245,8 +245,9 @@ void TestCaptureFile::missing_folders_are_created()
     // An existing folder is no error.
     QCOMPARE(make_output_folder(deep), QString());
 
-    // save_capture makes its folder itself, too.
+    // A capture goes into the folder made for it.
     const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
+    QCOMPARE(make_output_folder(deeper), QString());
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), deeper, STAMP, info());
     QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
     QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
