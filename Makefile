@@ -4,8 +4,12 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+WINDOWS_BUILD_DIR ?= build-windows
+# make test also builds the Windows program and runs its tests under wine; 0 leaves that out.
+WINDOWS_TESTS ?= 1
 
-.PHONY: all run test test-asan bench package format deps-run deps-test configure build clean
+.PHONY: all run test test-asan bench package format deps-run deps-test configure build clean \
+	windows windows-package windows-test
 
 all: build
 
@@ -26,10 +30,36 @@ run: deps-run build
 
 test: deps-test build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+ifneq ($(WINDOWS_TESTS),0)
+	$(MAKE) windows-test
+endif
 
-# The whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. The
+# Windows part is left out: it has no sanitizers, and make test has just run the same build.
 test-asan:
-	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON \
+		WINDOWS_TESTS=0
+
+# quendrix.exe, cross-built with mingw-w64 against a Qt made from Debian's own Qt source
+# (scripts/build-qt-mingw.sh, cached outside the tree), laid out in $(WINDOWS_BUILD_DIR)/dist.
+WINDOWS_TARGETS ?= --target quendrix
+windows:
+	@scripts/install-deps.sh windows
+	qt=$$(JOBS=$(JOBS) scripts/build-qt-mingw.sh) && \
+		"$$qt/bin/qt-cmake" -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) $(WINDOWS_TARGETS)
+	rm -rf $(WINDOWS_BUILD_DIR)/dist
+	cmake --install $(WINDOWS_BUILD_DIR) --prefix $(WINDOWS_BUILD_DIR)/dist --strip
+
+# $(WINDOWS_BUILD_DIR)/quendrix-<version>-win64.zip of that folder.
+windows-package: windows
+	cd $(WINDOWS_BUILD_DIR) && cpack -G ZIP
+
+# The cross-built tests and the program itself under wine, on a private Xvfb.
+windows-test:
+	@scripts/install-deps.sh test
+	$(MAKE) windows WINDOWS_TARGETS=
+	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 bench:
 	@scripts/install-deps.sh bench
@@ -48,4 +78,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release $(WINDOWS_BUILD_DIR)

@@ -1,5 +1,7 @@
-// Times the program's own capture path (the screen grabber and the PNG writer behind
-// save_capture) on a busy picture shown full screen, and scrot on the same regions.
+// Times the program's own capture path on a busy picture shown full screen: the X11 grab
+// through shared memory and through the socket, the PNG writer behind save_capture, the
+// memory a capture adds; then the command line's whole process against scrot's over the same
+// boxes, and the encoder on 1 to 12 threads.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -13,17 +15,23 @@
 #include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <malloc.h>
-#include <time.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "bench/busy_picture.h"
+#include "bench/measure.h"
 #include "platform/screen_grabber.h"
+#include "platform/screen_grabber_x11.h"
 #include "png/png_encoder.h"
 #include "saving/capture_file.h"
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -43,38 +51,18 @@ private:
     QImage _picture;
 };
 
-// CPU time of the whole process (every thread), which load from other programs hardly moves.
-double cpu_ms()
+QString box_text(const QRect &box)
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
 }
 
-double median(std::vector<double> values)
+double raw_mib(const QRect &box)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// Peak resident memory since the last reset, in bytes.
-qint64 status_kib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void reset_peak_memory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    return double(box.width()) * box.height() * 4 / (1024.0 * 1024.0);
 }
 
 struct OurRun
@@ -82,14 +70,16 @@ struct OurRun
     double grab_ms = 0;
     double save_ms = 0;
     qint64 bytes = 0;
-    double grab_mib = 0;  // peak added by the grab alone
     double added_mib = 0; // peak added by the whole capture
 };
 
-OurRun run_ours(ScreenGrabber *grabber, const QRect &box, const QString &folder)
+// One capture as the command line makes it: a new grabber, so nothing of an earlier grab is
+// reused and the peak includes the picture itself.
+OurRun run_ours(xcb_connection_t *connection, const QRect &box, const QString &folder)
 {
     OurRun run;
-    malloc_trim(0);
+    X11ScreenGrabber fresh(connection);
+    ScreenGrabber *grabber = &fresh;
     reset_peak_memory();
     const qint64 before_kib = status_kib("VmRSS:");
     QElapsedTimer timer;
@@ -97,7 +87,6 @@ OurRun run_ours(ScreenGrabber *grabber, const QRect &box, const QString &folder)
     {
         const GrabResult grabbed = grabber->grab(box);
         run.grab_ms = timer.nsecsElapsed() / 1e6;
-        run.grab_mib = (status_kib("VmHWM:") - before_kib) / 1024.0;
         if (grabbed.image.isNull()) {
             std::fprintf(stderr, "grab failed: %s\n", qPrintable(grabbed.error));
             return run;
@@ -111,28 +100,182 @@ OurRun run_ours(ScreenGrabber *grabber, const QRect &box, const QString &folder)
         run.bytes = QFileInfo(saved.path).size();
         QFile::remove(saved.path);
     }
-    run.added_mib = (status_kib("VmHWM:") - before_kib) / 1024.0;
+    run.added_mib = peak_added_mib(before_kib);
     return run;
 }
 
-// scrot's whole process, from start to exit, as a user would run it.
-std::pair<double, qint64> run_scrot(const QRect &box, const QString &folder)
+// The grab alone; with shared memory, a grab after the first reuses its segment.
+double run_grab(ScreenGrabber *grabber, const QRect &box)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("scrot.png"));
-    QFile::remove(path);
+    grabber->grab(box);
     QElapsedTimer timer;
     timer.start();
-    QProcess scrot;
-    scrot.start(
-        QStringLiteral("scrot"),
-        {QStringLiteral("-a"),
-         QStringLiteral("%1,%2,%3,%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()),
-         path});
-    if (!scrot.waitForFinished(60000) || scrot.exitCode() != 0)
-        return {-1, -1};
-    return {timer.nsecsElapsed() / 1e6, QFileInfo(path).size()};
+    const GrabResult grabbed = grabber->grab(box);
+    return grabbed.image.isNull() ? -1 : timer.nsecsElapsed() / 1e6;
 }
 
+struct ProcessRun
+{
+    double ms = -1;
+    qint64 bytes = -1;
+};
+
+// A whole process, from start to exit, as a user would run it, with its output discarded.
+ProcessRun run_process(const char *program, const QStringList &arguments, const QString &path)
+{
+    QFile::remove(path);
+    std::vector<QByteArray> texts = {QByteArray(program)};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return run;
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return run;
+}
+
+// The peak resident memory of a process, in MiB, through GNU time: a child of this big process
+// would inherit its peak.
+double peak_mib(const QString &program, const QStringList &arguments, const QString &path)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("peak"));
+    QProcess time;
+    time.start(QStringLiteral("/usr/bin/time"),
+               QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), report,
+                           program} +
+                   arguments);
+    time.waitForFinished(60000);
+    QFile::remove(path);
+    QFile file(report);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toDouble() / 1024.0 : -1;
+}
+
+void capture_path(xcb_connection_t *connection, const QString &folder)
+{
+    std::printf(
+        "\nThe capture path in one process, medians. shm 1st: a new grabber's shared-memory\n"
+        "grab; shm again: a grab that reuses the segment of the one before; socket: GetImage.\n"
+        "save = save_capture (encode and write); ours = shm 1st + save; added = peak resident\n"
+        "memory that the capture (shm 1st + save) adds:\n");
+    std::printf("%-11s %8s %9s %8s %7s %7s %9s %9s %6s\n", "size", "shm 1st", "shm again", "socket",
+                "save", "ours", "raw MiB", "added MiB", "x raw");
+    X11ScreenGrabber shared(connection);
+    X11ScreenGrabber socket(connection, false);
+    const QList<QRect> boxes = {
+        {100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}, {0, 0, 16384, 16384}};
+    for (const QRect &box : boxes) {
+        const int runs = box.width() > 8192 ? 3 : 7;
+        std::vector<double> grabs, again, socket_grabs, saves, totals, added;
+        for (int i = 0; i < runs; ++i) {
+            const OurRun ours = run_ours(connection, box, folder);
+            grabs.push_back(ours.grab_ms);
+            saves.push_back(ours.save_ms);
+            totals.push_back(ours.grab_ms + ours.save_ms);
+            added.push_back(ours.added_mib);
+            again.push_back(run_grab(&shared, box));
+            socket_grabs.push_back(run_grab(&socket, box));
+        }
+        std::printf("%5dx%-5d %8.1f %9.1f %8.1f %7.1f %7.1f %9.1f %9.1f %6.3f\n", box.width(),
+                    box.height(), median(grabs), median(again), median(socket_grabs), median(saves),
+                    median(totals), raw_mib(box), median(added), median(added) / raw_mib(box));
+        std::fflush(stdout);
+    }
+}
+
+void whole_processes(const QString &quendrix, const QString &folder)
+{
+    std::printf(
+        "\nWhole processes, start to exit, interleaved, medians of 9:\n"
+        "  quendrix --capture X,Y,W,H --output FILE  against  scrot -a X,Y,W,H FILE;\n"
+        "  added = the command line's peak resident memory less its peak for a 1 x 1 box:\n");
+    std::printf("%-11s %9s %9s %7s %10s %10s %9s %6s\n", "size", "quendrix", "scrot", "ratio",
+                "bytes", "scrot B", "added MiB", "x raw");
+    const QString ours_path = QDir(folder).filePath(QStringLiteral("cli.png"));
+    const QString scrot_path = QDir(folder).filePath(QStringLiteral("scrot.png"));
+    const QByteArray program = quendrix.toLocal8Bit();
+    const auto arguments = [&](const QRect &box) {
+        return QStringList{QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"),
+                           ours_path};
+    };
+    std::vector<double> baseline;
+    for (int i = 0; i < 5; ++i)
+        baseline.push_back(peak_mib(quendrix, arguments(QRect(0, 0, 1, 1)), ours_path));
+    const QList<QRect> boxes = {{100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}};
+    for (const QRect &box : boxes) {
+        std::vector<double> times, scrot, peaks;
+        qint64 bytes = 0, scrot_bytes = 0;
+        for (int i = 0; i < 9; ++i) {
+            const ProcessRun run = run_process(program.constData(), arguments(box), ours_path);
+            times.push_back(run.ms);
+            bytes = run.bytes;
+            if (i < 5)
+                peaks.push_back(peak_mib(quendrix, arguments(box), ours_path));
+            const ProcessRun theirs =
+                run_process("scrot", {QStringLiteral("-a"), box_text(box), scrot_path}, scrot_path);
+            scrot.push_back(theirs.ms);
+            scrot_bytes = theirs.bytes;
+        }
+        const double added = median(peaks) - median(baseline);
+        std::printf("%5dx%-5d %9.1f %9.1f %7.3f %10lld %10lld %9.1f %6.3f\n", box.width(),
+                    box.height(), median(times), median(scrot), median(times) / median(scrot),
+                    qlonglong(bytes), qlonglong(scrot_bytes), added, added / raw_mib(box));
+        std::fflush(stdout);
+    }
+}
+
+// The encoder alone, into a file, on 1 to 12 threads: time and the memory it adds.
+void encoder_threads(const QImage &image, const QString &folder)
+{
+    std::printf("\nThe encoder on %dx%d into a file, by threads (median of 5):\n", image.width(),
+                image.height());
+    std::printf("%7s %9s %9s %9s %11s\n", "threads", "ms", "cpu ms", "added MiB", "bytes");
+    const QString path = QDir(folder).filePath(QStringLiteral("threads.png"));
+    for (int threads : {0, 1, 2, 3, 4, 6, 8, 12}) {
+        PngEncoder::Options options;
+        options.threads = threads;
+        std::vector<double> times, cpu, added;
+        qint64 bytes = 0;
+        for (int i = 0; i < 5; ++i) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            reset_peak_memory();
+            const qint64 before_kib = status_kib("VmRSS:");
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu_start = cpu_ms();
+            PngEncoder(options).encode(image, {}, &file);
+            file.flush();
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            cpu.push_back(cpu_ms() - cpu_start);
+            added.push_back(peak_added_mib(before_kib));
+            bytes = file.size();
+        }
+        std::printf("%7s %9.1f %9.1f %9.2f %11lld\n",
+                    threads ? qPrintable(QString::number(threads))
+                            : qPrintable(QStringLiteral("auto %1").arg(
+                                  PngEncoder(options).thread_count(image.width(), image.height()))),
+                    median(times), median(cpu), median(added), qlonglong(bytes));
+        std::fflush(stdout);
+    }
+    QFile::remove(path);
+}
 // The encoder alone on a grabbed picture, into memory, for a few settings.
 void compare_settings(const QImage &image)
 {
@@ -200,61 +343,49 @@ int main(int argc, char *argv[])
     // same resident memory and its peak shows what it really adds.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QApplication app(argc, argv);
-    const bool only_settings = app.arguments().contains(QStringLiteral("--only-settings"));
-    const bool settings = only_settings || app.arguments().contains(QStringLiteral("--settings"));
+    const QStringList arguments = app.arguments();
+    const bool only = arguments.contains(QStringLiteral("--only"));
+    const auto wanted = [&](const char *section) {
+        return !only || arguments.contains(QString::fromLatin1(section));
+    };
+    const QString quendrix =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../quendrix"));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     PictureWindow window(busy_picture(screen));
     window.show();
+
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        std::fprintf(stderr, "the benchmark needs an X display\n");
+        return 1;
+    }
+    X11ScreenGrabber shared(x11->connection());
     // Wait until the server has the picture: a grab of a corner matches what was painted.
-    auto grabber = create_screen_grabber();
     QElapsedTimer wait;
     wait.start();
     const QRect probe(screen.width() / 2, screen.height() / 2, 64, 64);
     const QImage expected = busy_picture(screen).copy(probe);
-    while (grabber->grab(probe).image != expected && wait.elapsed() < 10000) {
+    while (shared.grab(probe).image != expected && wait.elapsed() < 10000) {
         app.processEvents();
         QThread::msleep(20);
     }
     if (wait.elapsed() >= 10000)
         std::fprintf(stderr, "the picture did not reach the screen\n");
+    if (shared.last_transfer() != X11ScreenGrabber::Transfer::SharedMemory)
+        std::fprintf(stderr, "the server offers no shared memory: both grabs use the socket\n");
 
     QTemporaryDir folder;
-    std::printf("Screen %dx%d, %d cores. Medians, times in ms; ours = grab + save (encode and\n"
-                "write, save_capture); scrot = its whole process; memory = peak added.\n",
-                screen.width(), screen.height(), QThread::idealThreadCount());
-    std::printf("%-11s %7s %7s %7s %8s %6s %10s %10s %7s %8s %9s %6s\n", "size", "grab", "save",
-                "ours", "scrot", "ratio", "bytes", "scrot B", "raw MiB", "grab MiB", "added MiB",
-                "x raw");
-    const QList<QRect> boxes = {
-        {100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}, {0, 0, 16384, 16384}};
-    for (const QRect &box : only_settings ? QList<QRect>() : boxes) {
-        const bool huge = box.width() > 8192;
-        const int runs = huge ? 3 : 7;
-        std::vector<double> grabs, saves, totals, added, grab_peaks, scrots;
-        qint64 bytes = 0, scrot_bytes = 0;
-        for (int i = 0; i < runs; ++i) {
-            // Interleaved, so that both see the same machine load.
-            const OurRun ours = run_ours(grabber.get(), box, folder.path());
-            grabs.push_back(ours.grab_ms);
-            saves.push_back(ours.save_ms);
-            totals.push_back(ours.grab_ms + ours.save_ms);
-            added.push_back(ours.added_mib);
-            grab_peaks.push_back(ours.grab_mib);
-            bytes = ours.bytes;
-            const auto [scrot_ms, scrot_size] = run_scrot(box, folder.path());
-            scrots.push_back(scrot_ms);
-            scrot_bytes = scrot_size;
-        }
-        const double raw_mib = double(box.width()) * box.height() * 4 / (1024.0 * 1024.0);
-        std::printf(
-            "%5dx%-5d %7.1f %7.1f %7.1f %8.1f %6.3f %10lld %10lld %7.1f %8.1f %9.1f %6.3f%s\n",
-            box.width(), box.height(), median(grabs), median(saves), median(totals), median(scrots),
-            median(totals) / median(scrots), qlonglong(bytes), qlonglong(scrot_bytes), raw_mib,
-            median(grab_peaks), median(added), median(added) / raw_mib,
-            huge ? "  (scrot: clipped to the screen)" : "");
-        std::fflush(stdout);
+    std::printf("Screen %dx%d, %d cores for this process. Times in ms.\n", screen.width(),
+                screen.height(), QThread::idealThreadCount());
+    if (wanted("--path"))
+        capture_path(x11->connection(), folder.path());
+    if (wanted("--processes"))
+        whole_processes(quendrix, folder.path());
+    if (wanted("--threads")) {
+        encoder_threads(shared.grab(QRect(100, 80, 1280, 720)).image, folder.path());
+        encoder_threads(shared.grab(QRect(QPoint(0, 0), screen)).image, folder.path());
     }
-    if (settings)
-        compare_settings(grabber->grab(QRect(QPoint(0, 0), screen)).image);
+    if (arguments.contains(QStringLiteral("--settings")))
+        compare_settings(shared.grab(QRect(QPoint(0, 0), screen)).image);
     return 0;
 }

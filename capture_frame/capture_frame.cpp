@@ -15,6 +15,7 @@
 #include "app_constants.h"
 #include "capture_frame/desktop_backdrop.h"
 #include "capture_frame/frame_geometry.h"
+#include "capture_frame/popup_key_guard.h"
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
 #include "platform/compositor_watch.h"
@@ -76,6 +77,7 @@ void CaptureFrame::_create_shortcuts()
     add(Qt::Key_Return, &CaptureFrame::capture);
     add(Qt::Key_Enter, &CaptureFrame::capture);
     add(Qt::Key_Escape, &QApplication::quit);
+    qApp->installEventFilter(new PopupKeyGuard(this));
 }
 
 void CaptureFrame::_resize_window()
@@ -176,6 +178,7 @@ void CaptureFrame::position_control_bar()
     const QScreen *screen = _capture_screen();
     if (!screen)
         return;
+    panel->fit_notification(screen->availableGeometry().width());
     panel->adjustSize();
     const QPoint place = frame_geometry::control_bar_position(frameGeometry(), panel->size(),
                                                               screen->availableGeometry());

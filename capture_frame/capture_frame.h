@@ -57,6 +57,10 @@ public:
 
     void _save_settings();
 
+    // Gives the frame its own taskbar button on Windows, once; the Windows tests call it again.
+    void _configure_windows_taskbar_style();
+    bool _taskbar_style_configured = false;
+
     void _update_resize_cursor(QPoint position);
     void _resize_from_global(QPoint global_position);
 
@@ -121,7 +125,6 @@ private:
     QRect _virtual_geometry() const;
     void _restore_position();
     void _resize_window();
-    void _configure_windows_taskbar_style();
     EdgeSet _hit_test_edges(QPoint position) const;
     void _create_shortcuts();
     // The end of every user resize, from the mouse or the keys: the window takes target and
@@ -139,5 +142,4 @@ private:
     bool _backdrop_refresh_pending = false;
 
     std::unique_ptr<ScreenGrabber> _grabber;
-    bool _taskbar_style_configured = false;
 };

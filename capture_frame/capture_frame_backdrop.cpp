@@ -17,10 +17,11 @@ bool CaptureFrame::_shows_backdrop() const
 
 void CaptureFrame::_refresh_backdrop()
 {
-    if (!_shows_backdrop())
+    if (!_shows_backdrop() || panel->isVisible())
         return;
-    _backdrop->refresh(_virtual_geometry(),
-                       panel->isVisible() ? QRegion(panel->frameGeometry()) : QRegion());
+    // The bar's place first, so that the picture holds what both windows will cover.
+    position_control_bar();
+    _backdrop->refresh(_virtual_geometry(), QRegion(frameGeometry()) | panel->frameGeometry());
 }
 
 void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &target)

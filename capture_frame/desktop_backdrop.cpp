@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <cstring>
+
 #include "platform/screen_grabber.h"
 
 namespace {
@@ -14,11 +16,14 @@ constexpr qint64 SETTLE_MS = 250;
 // Above this many pieces one grab of their bounding box is cheaper than a grab of each.
 constexpr int MAX_PIECES = 8;
 
+// Row by row: the picture is large and mostly untouched, and a painter costs more than the copy.
 void copy_into(QImage *target, const QPoint &at, const QImage &source, const QRect &part)
 {
-    QPainter painter(target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at, source, part);
+    const QImage rows = source.convertToFormat(QImage::Format_RGB32);
+    const size_t length = size_t(part.width()) * 4;
+    for (int row = 0; row < part.height(); ++row)
+        std::memcpy(target->scanLine(at.y() + row) + qsizetype(at.x()) * 4,
+                    rows.constScanLine(part.y() + row) + qsizetype(part.x()) * 4, length);
 }
 
 } // namespace
@@ -42,34 +47,24 @@ void DesktopBackdrop::set_clock(Clock clock)
     _clock = std::move(clock);
 }
 
-void DesktopBackdrop::refresh(const QRect &desktop, const QRegion &covered)
+void DesktopBackdrop::refresh(const QRect &desktop, const QRegion &take)
 {
-    if (!_grabber || desktop.isEmpty())
+    if (desktop.isEmpty())
         return;
-    GrabResult grabbed = _grabber->grab(desktop);
-    if (grabbed.image.size() != desktop.size())
-        return;
-    QImage picture = grabbed.image.convertToFormat(QImage::Format_RGB32);
-    const QRegion hidden = covered & desktop;
-    if (!hidden.isEmpty()) {
-        // The grab shows the program's own windows there; those pixels are unknown.
-        QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &part : hidden)
-            painter.fillRect(part.translated(-desktop.topLeft()), Qt::black);
-        for (const QRect &part : hidden &_box)
-            painter.drawImage(part.topLeft() - desktop.topLeft(), _image,
-                              part.translated(-_box.topLeft()));
+    if (desktop != _box || _image.isNull()) {
+        // Left unfilled: only pages that receive pixels become resident.
+        _image = QImage(desktop.size(), QImage::Format_RGB32);
+        _box = _image.isNull() ? QRect() : desktop;
     }
-    _image = picture;
-    _box = desktop;
-    _swept = hidden;
+    _known = QRegion();
+    _take(take & _box);
+    _swept = take & _box;
     _last_cover = _clock();
 }
 
 void DesktopBackdrop::before_cover(const QRect &target, const QRegion &covered)
 {
-    if (_image.isNull())
+    if (_known.isEmpty())
         return;
     const qint64 now = _clock();
     if (now - _last_cover > SETTLE_MS)
@@ -85,21 +80,27 @@ void DesktopBackdrop::_take(const QRegion &region)
 {
     if (region.isEmpty() || !_grabber)
         return;
+    const auto keep = [this](const QRect &part, const QImage &source, const QPoint &origin) {
+        copy_into(&_image, part.topLeft() - _box.topLeft(), source, part.translated(-origin));
+        _known |= part;
+    };
     if (region.rectCount() > MAX_PIECES) {
         const QRect bounds = region.boundingRect();
         const GrabResult grabbed = _grabber->grab(bounds);
-        if (grabbed.image.size() != bounds.size())
+        if (grabbed.image.size() != bounds.size()) {
+            _known -= region;
             return;
+        }
         for (const QRect &part : region)
-            copy_into(&_image, part.topLeft() - _box.topLeft(), grabbed.image,
-                      part.translated(-bounds.topLeft()));
+            keep(part, grabbed.image, bounds.topLeft());
         return;
     }
     for (const QRect &part : region) {
         const GrabResult grabbed = _grabber->grab(part);
         if (grabbed.image.size() == part.size())
-            copy_into(&_image, part.topLeft() - _box.topLeft(), grabbed.image,
-                      grabbed.image.rect());
+            keep(part, grabbed.image, part.topLeft());
+        else
+            _known -= part;
     }
 }
 
@@ -107,15 +108,14 @@ void DesktopBackdrop::clear()
 {
     _image = QImage();
     _box = QRect();
+    _known = QRegion();
     _swept = QRegion();
 }
 
 void DesktopBackdrop::paint(QPainter *painter, const QRect &local, const QRect &global) const
 {
     painter->fillRect(local, QColor(0, 0, 0, 1));
-    const QRect part = global & _box;
-    if (part.isEmpty())
-        return;
-    painter->drawImage(part.topLeft() - global.topLeft() + local.topLeft(), _image,
-                       part.translated(-_box.topLeft()));
+    for (const QRect &part : _known &global)
+        painter->drawImage(part.topLeft() - global.topLeft() + local.topLeft(), _image,
+                           part.translated(-_box.topLeft()));
 }

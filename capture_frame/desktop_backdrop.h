@@ -12,9 +12,9 @@ class ScreenGrabber;
 
 // A picture of the desktop as it lies behind the program's own windows. Without a compositing
 // manager the X server keeps no pixels under a window, so the frame paints its interior from
-// this picture. The picture is taken whole while the windows are hidden, and before a window
-// of ours covers more of the screen, the part it is about to cover is read from the screen.
-// Every pixel thus holds what it showed the last time it was seen.
+// this picture. Only what the windows cover is ever read: where they are about to appear
+// while they are hidden, and before a window of ours moves or grows, the part of the screen
+// it is about to cover. Every pixel thus holds what it showed the last time it was seen.
 class DesktopBackdrop
 {
 public:
@@ -27,20 +27,22 @@ public:
     void set_grabber(std::unique_ptr<ScreenGrabber> grabber);
     void set_clock(Clock clock);
 
-    // A new picture of desktop. What covered hides on the screen now comes from the old
-    // picture, or stays black where there is none.
-    void refresh(const QRect &desktop, const QRegion &covered);
+    // Starts the picture anew, for a desktop of the given rectangle, with what lies in take:
+    // where the program's windows are about to appear. They must be hidden now.
+    void refresh(const QRect &desktop, const QRegion &take);
     // Call just before one of the program's windows moves or grows to target, while covered is
     // what they hide now: reads from the screen the part of target that lies open.
     void before_cover(const QRect &target, const QRegion &covered);
     void clear();
 
-    bool is_empty() const { return _image.isNull(); }
+    bool is_empty() const { return _known.isEmpty(); }
+    // The picture in desktop coordinates; only its known part holds pixels read from the screen.
     const QImage &image() const { return _image; }
     QRect box() const { return _box; }
+    const QRegion &known() const { return _known; }
 
     // Paints what lies behind the global rectangle into local (of the same size); black at
-    // alpha 1 where the picture doesn't reach.
+    // alpha 1 where nothing is known.
     void paint(QPainter *painter, const QRect &local, const QRect &global) const;
 
 private:
@@ -50,6 +52,7 @@ private:
     Clock _clock;
     QImage _image;
     QRect _box;
+    QRegion _known;
     // What the program's windows covered since the moves began: a pixel they left only a moment
     // ago may not be repainted by its owner yet, so it keeps the picture's older value.
     QRegion _swept;

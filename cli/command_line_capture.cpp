@@ -97,6 +97,12 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
         break;
     }
 
+    // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
+    // method, which would take most of its start-up.
+    for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, "none");
+    }
     qInstallMessageHandler(hold_back_toolkit_messages);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(APP_NAME));
@@ -116,11 +122,15 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     } catch (const std::exception &error) {
         saved = {QString(), QString::fromLocal8Bit(error.what())};
     }
+    int status = 0;
     if (saved.path.isEmpty()) {
         print(stderr, NOT_SAVED + saved.error + QLatin1Char('\n'));
-        return 1;
-    }
-    if (saved.path != QLatin1String("-"))
+        status = 1;
+    } else if (saved.path != QLatin1String("-")) {
         print(stdout, QDir::toNativeSeparators(saved.path) + QLatin1Char('\n'));
-    return 0;
+    }
+    // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
+    // it loads the whole font configuration just to free it), so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

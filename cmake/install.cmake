@@ -36,6 +36,8 @@ if(WIN32)
                 COMMAND \"${_windeployqt}\" ${_deploy_options}
                         --dir \"\${_dir}\" \"\${_dir}/$<TARGET_FILE_NAME:quendrix>\"
                 COMMAND_ERROR_IS_FATAL ANY)")
+    elseif(MINGW)
+        include(${CMAKE_CURRENT_LIST_DIR}/windows_deploy.cmake)
     else()
         message(WARNING "windeployqt not found: the installed folder will lack Qt's DLLs")
     endif()

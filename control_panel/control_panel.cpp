@@ -1,12 +1,15 @@
 #include "control_panel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -16,6 +19,8 @@
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
+#include "control_panel/bar_shape.h"
+#include "control_panel/notification_text.h"
 
 namespace {
 
@@ -35,6 +40,9 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     setWindowTitle(QStringLiteral("Quendrix 操作バー"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     setAttribute(Qt::WA_StyledBackground);
+    // The sheet paints the rounded background; outside it the desktop shows through, where a
+    // compositor blends, and the mask of resizeEvent cuts the corners away where none does.
+    setAttribute(Qt::WA_TranslucentBackground);
 
     size_combo = new QComboBox(this);
     for (const auto &[width, height] : PRESETS)
@@ -101,6 +109,13 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
 
 void ControlPanel::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::StyleChange) {
+        // The list's drop-down is a window of its own that no ancestor's sheet reaches: it
+        // gets the bar's sheet itself, so that its edges take the list's colours.
+        QWidget *popup = size_combo->view()->window();
+        if (popup != window() && popup->styleSheet() != styleSheet())
+            popup->setStyleSheet(styleSheet());
+    }
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         _fit_fixed_widths();
     QFrame::changeEvent(event);
@@ -110,6 +125,36 @@ void ControlPanel::showEvent(QShowEvent *event)
 {
     _fit_fixed_widths();
     QFrame::showEvent(event);
+}
+
+void ControlPanel::closeEvent(QCloseEvent *event)
+{
+    // A close request from the window system (its close key, a taskbar, a pager) would leave
+    // the frame without controls: it closes the program instead, as one to the frame does. The
+    // frame's own close, which closes the bar, is no such request.
+    if (event->spontaneous()) {
+        event->ignore();
+        QMetaObject::invokeMethod(owner, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    QFrame::closeEvent(event);
+}
+
+void ControlPanel::paintEvent(QPaintEvent *event)
+{
+    // A translucent window gets no background from the toolkit: the sheet's is drawn here.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    painter.end();
+    QFrame::paintEvent(event);
+}
+
+void ControlPanel::resizeEvent(QResizeEvent *event)
+{
+    setMask(rounded_region(size(), BAR_CORNER_RADIUS));
+    QFrame::resizeEvent(event);
 }
 
 void ControlPanel::_fit_fixed_widths()
@@ -208,16 +253,35 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setProperty("error", error);
     notification->style()->unpolish(notification);
     notification->style()->polish(notification);
+    _notification_text = text;
     notification->setText(text);
+    notification->setToolTip(text);
     notification->show();
     adjustSize();
+    // The placement fits the message to the screen's width.
     owner->position_control_bar();
     // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
     QTimer::singleShot(NOTIFICATION_MS, this, &ControlPanel::_hide_notification);
 }
 
+void ControlPanel::fit_notification(int available_width)
+{
+    if (notification->isHidden() || _notification_text.isEmpty())
+        return;
+    notification->setText(QString());
+    int room = available_width - sizeHint().width();
+    notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    // The label measures its text its own way, a pixel or two apart from the font's advance.
+    for (int attempt = 0; attempt < 3 && sizeHint().width() > available_width; ++attempt) {
+        room -= sizeHint().width() - available_width;
+        notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    }
+}
+
 void ControlPanel::_hide_notification()
 {
+    _notification_text.clear();
+    notification->setToolTip(QString());
     notification->clear();
     notification->hide();
     adjustSize();

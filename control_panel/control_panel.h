@@ -20,6 +20,9 @@ public:
 
     void update_values(int width, int height, const QString &folder, const QString &mode);
     void show_notification(const QString &text, bool error = false);
+    // Shortens the message shown so that the bar fits available_width pixels; the tool tip
+    // keeps it whole. Called by the frame's placement with its screen's usable width.
+    void fit_notification(int available_width);
 
     CaptureFrame *owner;
     QComboBox *size_combo;
@@ -37,6 +40,9 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void _hide_notification();
@@ -44,4 +50,6 @@ private slots:
 private:
     void _fit_fixed_widths();
     bool _read_entry(const QLineEdit *edit, int *value) const;
+
+    QString _notification_text;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// The control bar's dark, compact look. The frame sets it on itself and then on the bar, so it
-// also reaches widgets the toolkit draws for the frame, such as its own folder chooser.
+// The control bar's dark, compact look. The frame sets it on itself and then on the bar. Every
+// rule is scoped to the bar, so that widgets the toolkit draws for the frame, such as its own
+// folder chooser, keep the platform's look. The labels' size is in points, so that it follows
+// the desktop's font resolution as the other widgets' text does (8.25 pt is 11 px at 96 dpi).
 inline constexpr const char *STYLE_SHEET = R"(
 QFrame#controlPanel {
     background: #191c22;
@@ -9,36 +11,36 @@ QFrame#controlPanel {
     border-radius: 8px;
     color: #f4f6f8;
 }
-QLabel {
+QFrame#controlPanel QLabel {
     color: #f4f6f8;
-    font-size: 11px;
+    font-size: 8.25pt;
 }
-QLabel#notification {
+QFrame#controlPanel QLabel#notification {
     color: #76db9b;
     font-weight: 600;
 }
-QLabel#notification[error="true"] {
+QFrame#controlPanel QLabel#notification[error="true"] {
     color: #ff9b9b;
 }
-QPushButton {
+QFrame#controlPanel QPushButton {
     color: #ffffff;
     background: #454d59;
     border: 1px solid #737d8b;
     border-radius: 4px;
     padding: 4px 7px;
 }
-QPushButton:hover {
+QFrame#controlPanel QPushButton:hover {
     background: #596373;
 }
-QPushButton:pressed {
+QFrame#controlPanel QPushButton:pressed {
     background: #353b44;
 }
-QPushButton#saveButton {
+QFrame#controlPanel QPushButton#saveButton {
     background: #1769aa;
     border-color: #58a9e8;
     font-weight: 700;
 }
-QLineEdit {
+QFrame#controlPanel QLineEdit {
     color: #ffffff;
     background: #15181d;
     border: 1px solid #8b95a3;
@@ -46,7 +48,7 @@ QLineEdit {
     padding: 4px;
     selection-background-color: #287fc1;
 }
-QComboBox {
+QFrame#controlPanel QComboBox {
     color: #ffffff;
     background: #303640;
     border: 1px solid #7a8492;
@@ -54,9 +56,14 @@ QComboBox {
     padding: 4px 7px;
     min-height: 20px;
 }
-QComboBox QAbstractItemView {
+QFrame#controlPanel QComboBox QFrame {
+    background: #303640;
+    border: 1px solid #7a8492;
+}
+QFrame#controlPanel QComboBox QAbstractItemView {
     color: #ffffff;
     background: #303640;
+    border: none;
     selection-background-color: #1769aa;
 }
 )";

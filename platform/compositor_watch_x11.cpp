@@ -26,13 +26,18 @@ public:
         if (event_type != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-
         if ((event->response_type & 0x7f) != _notify_type)
             return false;
         const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
-        if (notify->selection == _selection)
-            _watch->set_active(notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
-                               notify->owner != XCB_NONE);
+        if (notify->selection == _selection) {
+            const bool active = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                                notify->owner != XCB_NONE;
+            // Told from the event loop, not from inside the toolkit's event dispatch: whoever
+            // listens may hide windows and process events.
+            QMetaObject::invokeMethod(
+                _watch, [watch = _watch, active] { watch->set_active(active); },
+                Qt::QueuedConnection);
+        }
         // The toolkit follows the same selection for itself: never swallow the event.
         return false;
     }

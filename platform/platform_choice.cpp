@@ -24,8 +24,8 @@ GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnviro
     if (platform_name == QLatin1String("windows"))
         return GrabberKind::Windows;
     if (platform_name.startsWith(QLatin1String("wayland")))
-        return GrabberKind::Portal;
+        return GrabberKind::Wayland;
     if (platform_name == QLatin1String("xcb"))
-        return is_wayland_session(environment) ? GrabberKind::Portal : GrabberKind::X11;
+        return is_wayland_session(environment) ? GrabberKind::Wayland : GrabberKind::X11;
     return GrabberKind::None;
 }

@@ -12,12 +12,12 @@ QString preferred_qpa_platform(const QProcessEnvironment &environment);
 // Where the screen's pixels come from.
 enum class GrabberKind {
     X11,     // GetImage of the X root window
-    Portal,  // the desktop's screenshot portal over D-Bus
+    Wayland, // the compositor's screen copy where offered, else the desktop portal
     Windows, // the Win32 screen copy
     None,    // nothing can read the screen here
 };
 
 // The one place that decides the grabber, from the toolkit's platform name and the
 // environment. Under XWayland the root window holds no picture (every GetImage of it fails), so
-// an X11 client on a Wayland session goes through the portal like a native client.
+// an X11 client on a Wayland session asks the compositor like a native client.
 GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnvironment &environment);

@@ -42,8 +42,8 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
     const QString platform = QGuiApplication::platformName();
     std::unique_ptr<ScreenGrabber> grabber;
     switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
-    case GrabberKind::Portal:
-        grabber = create_portal_grabber();
+    case GrabberKind::Wayland:
+        grabber = create_screencopy_grabber(create_portal_grabber());
         break;
     case GrabberKind::X11:
     case GrabberKind::Windows:

@@ -12,6 +12,11 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
 // The desktop portal's screenshot, for Wayland sessions; nullptr where the build has no D-Bus.
 std::unique_ptr<ScreenGrabber> create_portal_grabber();
 
+// wlroots' screen copy in front of fallback, where the compositor offers it: a box within one
+// output is copied straight from the compositor, anything else (a box across outputs, a failed
+// copy) goes to fallback. fallback itself where the compositor or the build has no screen copy.
+std::unique_ptr<ScreenGrabber> create_screencopy_grabber(std::unique_ptr<ScreenGrabber> fallback);
+
 // Used where nothing can grab, e.g. a pure Wayland session or the offscreen platform.
 class UnsupportedScreenGrabber : public ScreenGrabber
 {

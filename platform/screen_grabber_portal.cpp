@@ -1,7 +1,6 @@
 #include "platform/screen_grabber_backends.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -185,6 +184,8 @@ GrabResult PortalScreenGrabber::grab(const QRect &box)
         return {QImage(), error};
 
     QImageReader reader(path);
+    // The picture of a large scaled desktop passes Qt's default limit of 256 MiB.
+    reader.setAllocationLimit(0);
     const QImage picture = reader.read();
     if (is_disposable_portal_file(path, request_start))
         QFile::remove(path);

@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -12,6 +10,7 @@
 #include <memory>
 
 #include "platform/screen_grabber_backends.h"
+#include "platform/x11_shared_segments.h"
 
 namespace {
 
@@ -45,11 +44,6 @@ void free_reply(void *reply)
     std::free(reply);
 }
 
-void detach_segment(void *address)
-{
-    shmdt(address);
-}
-
 bool server_offers_shared_memory(xcb_connection_t *connection)
 {
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
@@ -63,65 +57,51 @@ bool server_offers_shared_memory(xcb_connection_t *connection)
 
 } // namespace
 
-// The grabbed part of the root: 32-bit pixels, width * 4 bytes a row, and who frees them.
+// The grabbed part of the root, in an image over the grab's own buffer, and its depth.
 struct X11ScreenGrabber::Pixels
 {
-    uchar *data = nullptr;
-    QImageCleanupFunction release = nullptr;
-    void *release_info = nullptr;
+    QImage image;
     int depth = 0;
-
-    void free() const
-    {
-        if (release)
-            release(release_info);
-    }
 };
 
 X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory)
     : _connection(connection),
-      _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection))
+      _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection)),
+      _segments(std::make_shared<X11SharedSegments>(connection))
 {
+}
+
+X11ScreenGrabber::~X11ScreenGrabber()
+{
+    _segments->close();
 }
 
 bool X11ScreenGrabber::_grab_shared(const QRect &part, Pixels *pixels)
 {
-    const size_t size = size_t(part.width()) * 4 * size_t(part.height());
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
-        return false; // e.g. beyond the system's segment limits: the socket still works
-    void *address = shmat(id, nullptr, 0);
-    // Marked for removal at once, before anything can interrupt us: the segment then goes with
-    // its last user, even one that is killed. Linux lets the server attach it still.
-    shmctl(id, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void *>(-1))
-        return false;
-    const xcb_shm_seg_t segment = xcb_generate_id(_connection);
-    if (xcb_generic_error_t *refused = xcb_request_check(
-            _connection, xcb_shm_attach_checked(_connection, segment, uint32_t(id), 0))) {
+    const qsizetype stride = qsizetype(part.width()) * 4;
+    const size_t size = size_t(stride) * size_t(part.height());
+    bool refused = false;
+    const std::optional<X11SharedSegments::Segment> segment = _segments->acquire(size, &refused);
+    if (!segment) {
         // A server that can't reach our memory (a remote display) never will.
-        std::free(refused);
-        shmdt(address);
-        _shared_memory = false;
+        _shared_memory = !refused;
         return false;
     }
-
     xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
         _connection,
         xcb_shm_get_image(_connection, root_screen(_connection)->root, int16_t(part.x()),
                           int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         nullptr);
-    xcb_shm_detach(_connection, segment);
-    xcb_flush(_connection);
     if (!reply || reply->size < size) {
         std::free(reply);
-        shmdt(address);
+        _segments->release(*segment);
         return false;
     }
-    *pixels = {static_cast<uchar *>(address), detach_segment, address, reply->depth};
+    pixels->depth = reply->depth;
     std::free(reply);
-    return true;
+    pixels->image = _segments->wrap(*segment, part.width(), part.height(), stride);
+    return !pixels->image.isNull();
 }
 
 bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *error)
@@ -144,7 +124,14 @@ bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *
         *error = QStringLiteral("X サーバーの画像が足りません");
         return false;
     }
-    *pixels = {xcb_get_image_data(reply), free_reply, reply, reply->depth};
+    pixels->depth = reply->depth;
+    pixels->image = QImage(xcb_get_image_data(reply), part.width(), part.height(),
+                           qsizetype(part.width()) * 4, QImage::Format_RGB32, free_reply, reply);
+    if (pixels->image.isNull()) {
+        std::free(reply);
+        *error = QStringLiteral("画像のメモリを確保できません");
+        return false;
+    }
     return true;
 }
 
@@ -166,28 +153,22 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
         const bool shared = _shared_memory && _grab_shared(part, &pixels);
         if (!shared && !_grab_socket(part, &pixels, &error))
             return {QImage(), error};
-        if (!supported_depth(_connection, uint8_t(pixels.depth))) {
-            pixels.free();
+        if (!supported_depth(_connection, uint8_t(pixels.depth)))
             return {QImage(), depth_failure(pixels.depth)};
-        }
         _last_transfer = shared ? Transfer::SharedMemory : Transfer::Socket;
-        const qsizetype stride = qsizetype(part.width()) * 4;
         if (part == box) {
             // The common case: the image lives in the grab's own buffer, no copy.
-            image = QImage(pixels.data, part.width(), part.height(), stride, QImage::Format_RGB32,
-                           pixels.release, pixels.release_info);
+            image = pixels.image;
         } else {
             image = QImage(box.size(), QImage::Format_RGB32);
-            if (image.isNull()) {
-                pixels.free();
+            if (image.isNull())
                 return {QImage(), QStringLiteral("画像のメモリを確保できません")};
-            }
             image.fill(Qt::black);
             const QPoint offset = part.topLeft() - box.topLeft();
+            const qsizetype stride = qsizetype(part.width()) * 4;
             for (int row = 0; row < part.height(); ++row)
                 std::memcpy(image.scanLine(offset.y() + row) + qsizetype(offset.x()) * 4,
-                            pixels.data + row * stride, size_t(stride));
-            pixels.free();
+                            pixels.image.constScanLine(row), size_t(stride));
         }
     } else {
         image = QImage(box.size(), QImage::Format_RGB32);

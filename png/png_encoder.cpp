@@ -1,6 +1,7 @@
 #include "png/png_encoder.h"
 
 #include <QIODevice>
+#include <QThread>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -22,14 +24,55 @@ using Filter = PngEncoder::Filter;
 constexpr int WINDOW_BYTES = 32768;
 constexpr qsizetype CHUNK_HEAD = 8; // length and type, filled in by the writing thread
 
+// Bytes that aren't cleared when allocated: only the pages that deflate writes become resident,
+// so a buffer sized for the worst case costs what the data needs.
+class ChunkBuffer
+{
+public:
+    uint8_t *data() { return _data.get(); }
+    size_t size() const { return _size; }
+    size_t capacity() const { return _capacity; }
+    void set_size(size_t size) { _size = size; }
+
+    // Makes room for capacity bytes, keeping the data.
+    void reserve(size_t capacity)
+    {
+        if (capacity <= _capacity)
+            return;
+        std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity]);
+        if (_size)
+            std::memcpy(larger.get(), _data.get(), _size);
+        _data = std::move(larger);
+        _capacity = capacity;
+    }
+
+    void append(const uint8_t *bytes, size_t count)
+    {
+        reserve(_size + count);
+        std::memcpy(_data.get() + _size, bytes, count);
+        _size += count;
+    }
+
+    void release()
+    {
+        _data.reset();
+        _size = _capacity = 0;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> _data;
+    size_t _size = 0;
+    size_t _capacity = 0;
+};
+
 // One horizontal band of rows, compressed on its own into the body of one IDAT chunk.
 struct Strip
 {
     int first_row = 0;
     int row_count = 0;
-    std::vector<uint8_t> chunk; // CHUNK_HEAD spare bytes, then the deflate data
-    uLong crc = 0;              // of "IDAT" and the data so far
-    uLong adler = 1;            // of the filtered rows
+    ChunkBuffer chunk; // CHUNK_HEAD spare bytes, then the deflate data
+    uLong crc = 0;     // of "IDAT" and the data so far
+    uLong adler = 1;   // of the filtered rows
     z_off_t raw_bytes = 0;
     bool ready = false;
     QString error;
@@ -193,14 +236,17 @@ private:
 };
 
 // Runs deflate on the input until it is consumed (and, with a flush, until it is all out).
-bool deflate_into(z_stream *stream, std::vector<uint8_t> *out, int flush)
+// The buffer's size is what deflate has written.
+bool deflate_into(z_stream *stream, ChunkBuffer *out, int flush)
 {
     for (;;) {
         if (stream->avail_out == 0) {
-            const size_t used = out->size();
-            out->resize(used + std::max<size_t>(used / 2, 16384));
+            // Only where the worst-case estimate fell short.
+            const size_t used = out->capacity();
+            out->set_size(used);
+            out->reserve(used + std::max<size_t>(used / 2, 16384));
             stream->next_out = out->data() + used;
-            stream->avail_out = uInt(out->size() - used);
+            stream->avail_out = uInt(out->capacity() - used);
         }
         const int status = deflate(stream, flush);
         if (status == Z_STREAM_END)
@@ -223,16 +269,17 @@ void compress_strip(const Picture &picture, const PngEncoder::Options &options, 
         strip->error = QStringLiteral("圧縮を始められません");
         return;
     }
-    // Grown as needed: most strips pack to well under half their size.
-    strip->chunk.resize(CHUNK_HEAD + std::clamp<size_t>(size_t(row_bytes) * strip->row_count / 4,
-                                                        4096, 256 * 1024));
+    // Room for the worst case, the zlib header, a flush marker and both checksums; what stays
+    // unwritten costs nothing.
+    const uLong raw = uLong(row_bytes) * uLong(strip->row_count);
+    strip->chunk.reserve(CHUNK_HEAD + 2 + deflateBound(&stream, raw) + 64 + 8);
     size_t used = CHUNK_HEAD;
     if (strip->first_row == 0) {
         // The zlib header: deflate with a 32 KiB window, no dictionary, a level hint.
         const uint8_t level_hint = options.level <= 1 ? 0 : (options.level <= 5 ? 1 : 2);
         const unsigned header = (0x78u << 8) | (level_hint << 6);
-        strip->chunk[used++] = 0x78;
-        strip->chunk[used++] = uint8_t((header | (31 - header % 31)) & 0xff);
+        strip->chunk.data()[used++] = 0x78;
+        strip->chunk.data()[used++] = uint8_t((header | (31 - header % 31)) & 0xff);
     } else {
         // Prime the window with the filtered rows just above, exactly as the stream holds them.
         const int primed =
@@ -247,7 +294,7 @@ void compress_strip(const Picture &picture, const PngEncoder::Options &options, 
         deflateSetDictionary(&stream, window.data() + window.size() - keep, uInt(keep));
     }
     stream.next_out = strip->chunk.data() + used;
-    stream.avail_out = uInt(strip->chunk.size() - used);
+    stream.avail_out = uInt(strip->chunk.capacity() - used);
 
     const int end_row = strip->first_row + strip->row_count;
     bool ok = true;
@@ -263,13 +310,13 @@ void compress_strip(const Picture &picture, const PngEncoder::Options &options, 
     if (ok)
         ok = deflate_into(&stream, &strip->chunk,
                           end_row == picture.height ? Z_FINISH : Z_SYNC_FLUSH);
-    const size_t total = strip->chunk.size() - stream.avail_out;
+    const size_t total = strip->chunk.capacity() - stream.avail_out;
     deflateEnd(&stream);
     if (!ok) {
         strip->error = QStringLiteral("圧縮に失敗しました");
         return;
     }
-    strip->chunk.resize(total);
+    strip->chunk.set_size(total);
     strip->raw_bytes = z_off_t(row_bytes) * strip->row_count;
     strip->crc = crc32(crc32(0, reinterpret_cast<const Bytef *>("IDAT"), 4),
                        strip->chunk.data() + CHUNK_HEAD, uInt(total - CHUNK_HEAD));
@@ -280,7 +327,7 @@ void compress_strip_safely(const Picture &picture, const PngEncoder::Options &op
     try {
         compress_strip(picture, options, strip);
     } catch (const std::bad_alloc &) {
-        std::vector<uint8_t>().swap(strip->chunk); // frees it; "= {}" would keep the capacity
+        strip->chunk.release();
         strip->error = QStringLiteral("圧縮用のメモリを確保できません");
     }
 }
@@ -339,17 +386,17 @@ QString write_strip(QIODevice *device, Strip *strip, uLong *adler, bool last)
     if (last) {
         uint8_t checksum[4];
         qToBigEndian<quint32>(quint32(*adler), checksum);
-        strip->chunk.insert(strip->chunk.end(), checksum, checksum + 4);
+        strip->chunk.append(checksum, 4);
         strip->crc = crc32(strip->crc, checksum, 4);
     }
     qToBigEndian<quint32>(quint32(strip->chunk.size() - CHUNK_HEAD), strip->chunk.data());
     std::memcpy(strip->chunk.data() + 4, "IDAT", 4);
     uint8_t crc[4];
     qToBigEndian<quint32>(quint32(strip->crc), crc);
-    strip->chunk.insert(strip->chunk.end(), crc, crc + 4);
+    strip->chunk.append(crc, 4);
     const QString error = write_all(device, reinterpret_cast<const char *>(strip->chunk.data()),
                                     qint64(strip->chunk.size()));
-    std::vector<uint8_t>().swap(strip->chunk); // frees it; "= {}" would keep the capacity
+    strip->chunk.release();
     return error;
 }
 
@@ -430,12 +477,15 @@ private:
 int PngEncoder::thread_count(int width, int height) const
 {
     const qsizetype raw = (1 + qsizetype(width) * 3) * height;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int wanted = _options.threads > 0 ? _options.threads : std::min(cores, MAX_THREADS);
-    // No more threads than strips.
-    const qsizetype useful =
+    const qsizetype strips =
         std::max<qsizetype>(1, raw / std::max<qsizetype>(1, _options.strip_bytes));
-    return int(std::clamp<qsizetype>(useful, 1, std::min(wanted, 64)));
+    if (_options.threads > 0) // no more threads than strips
+        return int(std::clamp<qsizetype>(strips, 1, std::min(_options.threads, 64)));
+    // The cores this process may run on. At least two strips a thread: strips that finish
+    // together wait to be written, and each thread holds a deflate state, so on a small picture
+    // a thread per strip would add a third of the picture in memory for little speed.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return int(std::clamp<qsizetype>(strips / 2, 1, std::min(cores, MAX_THREADS)));
 }
 
 QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const

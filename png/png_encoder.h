@@ -21,13 +21,14 @@ public:
     {
         int level = 3;                      // zlib level, 1 (fastest) to 9
         Filter filter = Filter::Adaptive;   // per row, the filter with the smallest sum
-        int threads = 0;                    // 0: one per core, up to MAX_THREADS
+        int threads = 0;                    // 0: by cores and size, up to MAX_THREADS
         qsizetype strip_bytes = 256 * 1024; // filtered bytes per strip, roughly
     };
 
-    // Each thread holds about half a MiB (a deflate state, its rows, a strip in flight). Twelve
-    // keep a 3840 x 2160 capture within a tenth of its size plus a few MiB; more gain little.
-    static constexpr int MAX_THREADS = 12;
+    // Each thread holds about a quarter of a MiB while it works (a deflate state, its rows) and
+    // the strip it made until it is written. Ten keep a 3840 x 2160 capture within a tenth of
+    // its size; more gain little.
+    static constexpr int MAX_THREADS = 10;
 
     PngEncoder() = default;
     explicit PngEncoder(const Options &options) : _options(options) {}

@@ -1,7 +1,9 @@
 #include "saving/capture_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -45,28 +47,36 @@ QString write_failure(const QString &error, const QString &folder, const QImage 
     return QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native);
 }
 
-// Writes image completely into temp, a new hidden file in folder: empty, or why not.
-QString write_temporary(QTemporaryFile *temp, const QImage &image, const QString &folder,
-                        const CaptureInfo &info)
-{
-    if (!temp->open())
-        return open_failure(*temp, folder);
-    QString error = write_png(image, temp, png_text_chunks(info));
-    if (error.isEmpty() && !temp->flush())
-        error = temp->errorString();
-    if (error.isEmpty()) {
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            error = temp->errorString();
-    }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    return error.isEmpty() ? QString() : write_failure(error, folder, image);
-}
-
 QString temporary_template(const QString &folder)
 {
     // In the target folder, so that the final claim never crosses devices.
     return QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part"));
+}
+
+// Writes image completely into a new hidden file in folder and closes it; *part_path names it.
+// Empty, or why not (then nothing is left behind).
+QString write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
+                   QString *part_path)
+{
+    QTemporaryFile temp(temporary_template(folder));
+    if (!temp.open())
+        return open_failure(temp, folder);
+    QString error = write_png(image, &temp, png_text_chunks(info));
+    if (error.isEmpty() && !temp.flush())
+        error = temp.errorString();
+    if (error.isEmpty()) {
+        temp.close();
+        if (temp.error() != QFileDevice::NoError)
+            error = temp.errorString();
+    }
+    // The partial file is still there while the free space is asked for; it goes with temp.
+    if (!error.isEmpty())
+        return write_failure(error, folder, image);
+    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
+    // object goes at the end of this scope, and the file stays until it is claimed or removed.
+    *part_path = temp.fileName();
+    temp.setAutoRemove(false);
+    return QString();
 }
 
 QString claim_failure(const QString &claim_error, const QString &path)
@@ -85,9 +95,10 @@ QString taken_failure(const QString &path)
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
-    QTemporaryFile temp(temporary_template(folder));
-    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next free one is tried; an existing file is never replaced.
@@ -95,8 +106,8 @@ SavedCapture save_capture(const QImage &image, const QString &folder,
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
         QString claim_error;
-        if (claim_file_name(temp.fileName(), candidate, &taken, &claim_error)) {
-            temp.setAutoRemove(false);
+        if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
+            remove_part.dismiss();
             return {candidate, QString()};
         }
         if (!taken)
@@ -123,13 +134,14 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
         return {QString(), taken_failure(target)};
-    QTemporaryFile temp(temporary_template(folder));
-    if (const QString error = write_temporary(&temp, image, folder, info); !error.isEmpty())
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
     bool taken = false;
     QString claim_error;
-    if (claim_file_name(temp.fileName(), target, &taken, &claim_error)) {
-        temp.setAutoRemove(false);
+    if (claim_file_name(part_path, target, &taken, &claim_error)) {
+        remove_part.dismiss();
         return {target, QString()};
     }
     return {QString(), taken ? taken_failure(target) : claim_failure(claim_error, target)};

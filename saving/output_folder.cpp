@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,13 @@ QString folder_error_cause(const std::error_code &code)
     return QString::fromLocal8Bit(code.message());
 }
 
+bool has_overlong_name(const QString &path)
+{
+    const QStringList names = QDir::fromNativeSeparators(path).split(QLatin1Char('/'));
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &name) { return name.size() > 255; });
+}
+
 } // namespace
 
 QString make_output_folder(const QString &folder)
@@ -47,8 +55,12 @@ QString make_output_folder(const QString &folder)
     // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
-    if (code || !QFileInfo(folder).isDir())
-        return QStringLiteral("フォルダを作成できません（%1）: %2")
-            .arg(code ? folder_error_cause(code) : QStringLiteral("原因不明"), native);
+    if (code || !QFileInfo(folder).isDir()) {
+        QString cause = code ? folder_error_cause(code) : QStringLiteral("原因不明");
+        // Windows reports a name over its 255 characters as a missing path.
+        if (has_overlong_name(folder))
+            cause = folder_error_cause(std::make_error_code(std::errc::filename_too_long));
+        return QStringLiteral("フォルダを作成できません（%1）: %2").arg(cause, native);
+    }
     return QString();
 }

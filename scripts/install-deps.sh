@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs and that are missing.
-#   scripts/install-deps.sh run|test|package|bench
+#   scripts/install-deps.sh run|test|package|bench|windows
 set -eu
 build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    libxkbcommon-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev zlib1g-dev"
+    libxkbcommon-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev zlib1g-dev libwayland-dev
+    libwayland-bin"
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     grim qt6-wayland clang-format"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
-bench_packages="scrot"
+bench_packages="scrot time"
+# The Windows build: mingw-w64, and what scripts/build-qt-mingw.sh needs to build Qt from
+# Debian's source with the host tools of Debian's own Qt.
+windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 ninja-build
+    dpkg-dev xz-utils perl libz-mingw-w64-dev libz-mingw-w64 qt6-base-dev-tools"
 
 case "${1:-run}" in
 run) wanted="$build_packages $run_packages" ;;
-test) wanted="$build_packages $run_packages $test_packages $package_packages" ;;
+test) wanted="$build_packages $run_packages $test_packages $package_packages $windows_packages" ;;
 package) wanted="$build_packages $package_packages" ;;
 bench) wanted="$build_packages $run_packages $test_packages $bench_packages" ;;
-*) echo "usage: $0 run|test|package|bench" >&2; exit 2 ;;
+windows) wanted="$build_packages $windows_packages" ;;
+*) echo "usage: $0 run|test|package|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -41,4 +47,5 @@ echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
-$sudo apt-get install -y -qq --no-install-recommends $missing
+# --no-upgrade: installing must not move dpkg, perl and the like to newer point releases.
+$sudo apt-get install -y -qq --no-install-recommends --no-upgrade $missing

@@ -22,6 +22,7 @@ struct Screen
     QImage desktop = pattern_image(DESKTOP.size()).convertToFormat(QImage::Format_RGB32);
     QList<QRect> windows;
     int grabs = 0;
+    qint64 grabbed_pixels = 0;
     bool fail = false;
 
     QImage shown(const QRect &box) const
@@ -39,6 +40,7 @@ std::unique_ptr<ScreenGrabber> screen_reader(Screen *screen)
 {
     return std::make_unique<FakeGrabber>([screen](const QRect &box) {
         ++screen->grabs;
+        screen->grabbed_pixels += qint64(box.width()) * box.height();
         if (screen->fail)
             return GrabResult{QImage(), QStringLiteral("no screen")};
         return GrabResult{screen->shown(box), QString()};
@@ -67,7 +69,7 @@ class TestDesktopBackdrop : public QObject
 
 private slots:
     void init();
-    void refresh_keeps_old_pixels_where_covered();
+    void refresh_reads_where_the_windows_will_be();
     void moves_show_what_lay_there_data();
     void moves_show_what_lay_there();
     void just_left_pixels_keep_their_value_until_settled();
@@ -101,26 +103,25 @@ void TestDesktopBackdrop::move_frame(const QRect &target)
     screen.windows[1] = bar_of(target);
 }
 
-void TestDesktopBackdrop::refresh_keeps_old_pixels_where_covered()
+void TestDesktopBackdrop::refresh_reads_where_the_windows_will_be()
 {
-    backdrop->refresh(DESKTOP, QRegion());
-    QCOMPARE(first_difference(backdrop->image(), screen.desktop), QString());
+    // Only what the windows will cover is read: a whole 4K desktop would cost start-up time.
+    const QRect frame(50, 60, 100, 40);
+    const QRegion take = QRegion(frame) | bar_of(frame);
+    backdrop->refresh(DESKTOP, take);
     QCOMPARE(backdrop->box(), DESKTOP);
+    QCOMPARE(backdrop->known(), take);
+    QCOMPARE(screen.grabbed_pixels, qint64(frame.width() * frame.height() + 120 * 20));
+    for (const QRect &part : take)
+        QCOMPARE(first_difference(backdrop->image().copy(part), screen.desktop.copy(part)),
+                 QString());
 
-    // A second picture while a window of ours stands on the screen: its place keeps the
-    // desktop from the first picture, not the window's own pixels.
-    const QRect window(50, 60, 100, 40);
-    screen.windows = {window};
-    backdrop->refresh(DESKTOP, window);
-    QCOMPARE(first_difference(backdrop->image(), screen.desktop), QString());
-
-    // Without an older picture that place is unknown: black, never the window.
-    DesktopBackdrop fresh;
-    fresh.set_grabber(screen_reader(&screen));
-    fresh.refresh(DESKTOP, window);
-    QCOMPARE(fresh.image().pixel(window.center()), qRgb(0, 0, 0));
-    QCOMPARE(fresh.image().pixel(window.topLeft() - QPoint(1, 1)),
-             screen.desktop.pixel(window.topLeft() - QPoint(1, 1)));
+    // A new start forgets the rest: it may have changed while the windows were away.
+    screen.desktop.fill(Qt::white);
+    const QRect elsewhere = frame.translated(200, 150);
+    backdrop->refresh(DESKTOP, elsewhere);
+    QCOMPARE(backdrop->known(), QRegion(elsewhere));
+    QCOMPARE(backdrop->image().pixel(elsewhere.center()), qRgb(255, 255, 255));
 }
 
 void TestDesktopBackdrop::moves_show_what_lay_there_data()
@@ -143,7 +144,7 @@ void TestDesktopBackdrop::moves_show_what_lay_there()
     QFETCH(QSize, growth);
     QRect frame(120, 120, 150, 100);
     // Taken before the windows are shown, as at start.
-    backdrop->refresh(DESKTOP, QRegion());
+    backdrop->refresh(DESKTOP, QRegion(frame) | bar_of(frame));
     screen.windows = {frame, bar_of(frame)};
 
     // The desktop changes while the windows stand still (another program repaints); only what
@@ -173,7 +174,7 @@ void TestDesktopBackdrop::moves_show_what_lay_there()
 void TestDesktopBackdrop::just_left_pixels_keep_their_value_until_settled()
 {
     const QRect start(100, 100, 120, 80);
-    backdrop->refresh(DESKTOP, QRegion());
+    backdrop->refresh(DESKTOP, QRegion(start) | bar_of(start));
     screen.windows = {start, bar_of(start)};
     const QImage desktop = screen.desktop;
 
@@ -204,29 +205,31 @@ void TestDesktopBackdrop::just_left_pixels_keep_their_value_until_settled()
 void TestDesktopBackdrop::failed_grabs_leave_the_picture()
 {
     const QRect frame(100, 100, 120, 80);
-    // Taken before the windows are shown, as at start.
-    backdrop->refresh(DESKTOP, QRegion());
+    backdrop->refresh(DESKTOP, QRegion(frame) | bar_of(frame));
     screen.windows = {frame, bar_of(frame)};
-    const QImage picture = backdrop->image();
+    const QRegion known = backdrop->known();
 
+    // What could not be read stays unknown (painted as the plain interior), never made up.
     screen.fail = true;
-    screen.desktop.fill(Qt::white);
     move_frame(frame.translated(30, 30));
-    backdrop->refresh(DESKTOP, QRegion());
-    QCOMPARE(first_difference(backdrop->image(), picture), QString());
+    QCOMPARE(backdrop->known(), known);
+    QCOMPARE(first_difference(backdrop->image().copy(frame), screen.desktop.copy(frame)),
+             QString());
 
-    // No picture yet: nothing is read at all.
-    backdrop->clear();
+    // Nothing read at the start (a screen that can't be read at all): no grabs after it.
+    backdrop->refresh(DESKTOP, QRegion(frame) | bar_of(frame));
     QVERIFY(backdrop->is_empty());
     const int grabs = screen.grabs;
+    screen.fail = false;
     move_frame(frame);
     QCOMPARE(screen.grabs, grabs);
 }
 
 void TestDesktopBackdrop::paint_places_the_picture()
 {
-    backdrop->refresh(DESKTOP, QRegion());
-    // The interior of a frame whose left part hangs beyond the desktop.
+    const QRect hole(20, 50, 10, 10);
+    backdrop->refresh(DESKTOP, QRegion(DESKTOP) - hole);
+    // The interior of a frame whose left part hangs beyond the desktop, over an unknown hole.
     const QRect global(-20, 40, 60, 30);
     const QRect local(3, 3, 60, 30);
     QImage painted(66, 36, QImage::Format_ARGB32_Premultiplied);
@@ -242,8 +245,9 @@ void TestDesktopBackdrop::paint_places_the_picture()
             const QPoint desktop_at = at - local.topLeft() + global.topLeft();
             QRgb expected = qRgba(0, 0, 0, 0);
             if (local.contains(at))
-                expected = DESKTOP.contains(desktop_at) ? screen.desktop.pixel(desktop_at)
-                                                        : qRgba(0, 0, 0, 1);
+                expected = DESKTOP.contains(desktop_at) && !hole.contains(desktop_at)
+                               ? screen.desktop.pixel(desktop_at)
+                               : qRgba(0, 0, 0, 1);
             QCOMPARE(painted.pixel(at), expected);
         }
     }

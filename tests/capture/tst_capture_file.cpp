@@ -16,6 +16,16 @@
 
 namespace {
 
+// Root writes through permission bits; Windows has no such user.
+bool is_root()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
 const QString STAMP = QStringLiteral("20240305_070809");
 
 CaptureInfo info()
@@ -296,8 +306,11 @@ void TestCaptureFile::unwritable_folder()
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked");
     QVERIFY(QDir().mkdir(locked));
+#ifdef Q_OS_WIN
+    QSKIP("Windows ignores a folder's read-only attribute, and nothing is mounted there");
+#endif
     std::optional<ScopedMount> read_only;
-    if (::geteuid() == 0) {
+    if (is_root()) {
         // Root writes through any permission bits; a read-only file system still stops it.
         read_only.emplace(ScopedMount::tmpfs(locked, 64 * 1024, true));
         if (!read_only->ok())
@@ -332,7 +345,7 @@ void TestCaptureFile::unwritable_folder()
 
 void TestCaptureFile::full_disk_leaves_nothing()
 {
-    if (::geteuid() != 0)
+    if (!is_root())
         QSKIP("mounting a small file system to fill needs root");
     QTemporaryDir dir;
     const QString small = dir.filePath("small");

@@ -1,7 +1,10 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QIntValidator>
@@ -75,6 +78,12 @@ private slots:
     void first_timer_hides_second_message();
     void notification_colours();
     void exit_button_quits();
+    void sheet_stays_in_the_bar_data();
+    void sheet_stays_in_the_bar();
+    void folder_dialog_keeps_platform_colours();
+    void bar_keeps_its_look();
+    void corners_cut_where_unpainted();
+    void list_edges_take_list_colours();
 };
 
 void TestControlPanel::widgets_and_texts()
@@ -421,6 +430,163 @@ void TestControlPanel::exit_button_quits()
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
     guard.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestControlPanel::sheet_stays_in_the_bar_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("label") << "label";
+    QTest::newRow("button") << "button";
+    QTest::newRow("entry") << "entry";
+    QTest::newRow("list") << "list";
+}
+
+void TestControlPanel::sheet_stays_in_the_bar()
+{
+    QFETCH(QString, kind);
+    const auto make = [&kind](QWidget *parent) -> QWidget * {
+        QWidget *widget = nullptr;
+        if (kind == QLatin1String("label"))
+            widget = new QLabel(QStringLiteral("Look in:"), parent);
+        else if (kind == QLatin1String("button"))
+            widget = new QPushButton(QStringLiteral("Choose"), parent);
+        else if (kind == QLatin1String("entry"))
+            widget = new QLineEdit(QStringLiteral("Directory"), parent);
+        else
+            widget = new QComboBox(parent);
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->addItem(QStringLiteral("Directories"));
+        widget->setFixedSize(120, 30);
+        return widget;
+    };
+
+    IsolatedSettings store;
+    CaptureFrame frame;
+    // A window of the frame's own, as the toolkit's folder chooser is, and one of nobody's.
+    QWidget dialog(&frame, Qt::Dialog);
+    QWidget *inside = make(&dialog);
+    QWidget plain;
+    QWidget *reference = make(&plain);
+    inside->ensurePolished();
+    reference->ensurePolished();
+
+    QCOMPARE(inside->font(), reference->font());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Window, QPalette::Text,
+                                     QPalette::Base, QPalette::ButtonText, QPalette::Button})
+        QCOMPARE(inside->palette().color(role), reference->palette().color(role));
+    const QString difference =
+        first_difference(inside->grab().toImage(), reference->grab().toImage());
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestControlPanel::folder_dialog_keeps_platform_colours()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    QFileDialog dialog(&frame);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.ensurePolished();
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    const QPalette platform = QApplication::palette(labels.first());
+    for (QLabel *label : labels) {
+        label->ensurePolished();
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 platform.color(QPalette::WindowText));
+        QCOMPARE(label->font(), QApplication::font(label));
+    }
+}
+
+void TestControlPanel::bar_keeps_its_look()
+{
+    IsolatedSettings store;
+    store.write_raw("[General]\nwidth=800\nheight=500\nsizeMode=custom\n");
+    CaptureFrame frame;
+    ControlPanel *panel = frame.panel;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+    const QImage bar = panel->grab().toImage();
+    QCOMPARE(QColor(bar.pixel(3, bar.height() / 2)), QColor(0x19, 0x1c, 0x22));
+    QPushButton *save = row_button(panel, 3);
+    const QImage button = save->grab().toImage();
+    QCOMPARE(QColor(button.pixel(3, button.height() / 2)), QColor(0x17, 0x69, 0xaa));
+    // The labels: light, 11 pixels at 96 dpi like the notification.
+    panel->show_notification(QStringLiteral("saved"));
+    const QList<QLabel *> labels = panel->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 3);
+    QCOMPARE(panel->logicalDpiY(), 96);
+    for (QLabel *label : labels) {
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 11);
+        if (label != panel->notification)
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xf4, 0xf6, 0xf8));
+    }
+}
+
+void TestControlPanel::corners_cut_where_unpainted()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    ControlPanel *panel = frame.panel;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
+
+    // Twice: as shown, and grown by a message, when the mask must follow the new size.
+    for (const bool grown : {false, true}) {
+        if (grown)
+            panel->show_notification(QStringLiteral("a message that widens the bar"));
+        QImage painted(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        panel->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRegion mask = panel->mask();
+        QCOMPARE(mask.boundingRect(), panel->rect());
+        QCOMPARE(qAlpha(painted.pixel(0, 0)), 0);
+        // Where the sheet paints, the window shows; where it leaves the corner empty, the
+        // mask cuts it away. Pixels of about half coverage may go either way.
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const int alpha = qAlpha(painted.pixel(x, y));
+                if (alpha >= 160)
+                    QVERIFY2(mask.contains(QPoint(x, y)),
+                             qPrintable(QStringLiteral("%1,%2 painted").arg(x).arg(y)));
+                else if (alpha <= 96)
+                    QVERIFY2(!mask.contains(QPoint(x, y)),
+                             qPrintable(QStringLiteral("%1,%2 unpainted").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void TestControlPanel::list_edges_take_list_colours()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    frame.show();
+    QComboBox *list = frame.panel->size_combo;
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
+    list->showPopup();
+    QWidget *popup = list->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+
+    // Around the items, the drop-down shows only the list's background and border colours.
+    const QImage image = popup->grab().toImage();
+    const QRect items = list->view()->geometry();
+    QVERIFY(items.top() > 0 && items.bottom() < image.height() - 1);
+    const QList<QColor> allowed{QColor(0x30, 0x36, 0x40), QColor(0x7a, 0x84, 0x92)};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (items.contains(x, y))
+                continue;
+            const QColor colour(image.pixel(x, y));
+            QVERIFY2(allowed.contains(colour),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(colour.name())));
+        }
+    }
+    QCOMPARE(QColor(image.pixel(image.width() / 2, 0)), allowed.at(1));
+    QCOMPARE(QColor(image.pixel(image.width() / 2, 1)), allowed.at(0));
+    list->hidePopup();
 }
 
 QTEST_MAIN(TestControlPanel)

@@ -1,7 +1,10 @@
 // The frame's own keys on a real X window: the key presses come from the X server (xdotool,
 // through XTEST), so they reach only the window that really has the keyboard focus.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -11,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,6 +22,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
@@ -49,9 +55,35 @@ protected:
     }
 };
 
+// Records every key press the application handles, once each however far it propagates and
+// whether a widget or a shortcut took it, so a test knows when the X server's keys have all
+// arrived.
+class KeyLog : public QObject
+{
+public:
+    KeyLog() { qApp->installEventFilter(this); }
+    int presses() const { return int(_seen.size()); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Shift && key->key() != Qt::Key_Control)
+                _seen.insert({key->timestamp(), key->key()});
+        }
+        return false;
+    }
+
+private:
+    std::set<std::pair<quint64, int>> _seen;
+};
+
+// Types one key or several, separated by spaces.
 bool type_keys(const QString &keys)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+    return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} +
+                                                            keys.split(QLatin1Char(' '))) == 0;
 }
 
 // Reads the clipboard the way another program does, while this one serves it.
@@ -92,6 +124,11 @@ private slots:
     void keys_in_bar_entry_stay_there();
     void arrows_in_bar_list_pick_presets();
     void capture_from_bar_gives_frame_the_keys();
+    void keys_in_open_list_stay_there_data();
+    void keys_in_open_list_stay_there();
+    void shortcuts_return_when_list_closes();
+    void keys_in_folder_dialog_stay_there_data();
+    void keys_in_folder_dialog_stay_there();
     void copy_puts_capture_on_clipboard();
     void failed_copy_leaves_clipboard();
     void saved_file_describes_itself_data();
@@ -100,6 +137,7 @@ private slots:
 private:
     QString _output_folder() const { return QDir(_settings->path()).filePath("out"); }
     bool _activate_frame();
+    QWidget *_open_size_list();
 
     std::unique_ptr<IsolatedSettings> _settings;
     std::unique_ptr<CaptureFrame> _frame;
@@ -351,6 +389,137 @@ void TestKeys::capture_from_bar_gives_frame_the_keys()
     QVERIFY(type_keys(QStringLiteral("shift+Left")));
     QTRY_COMPARE(_frame->pos(), before - QPoint(10, 0));
     QCOMPARE(entry->text(), QStringLiteral("300"));
+}
+
+QWidget *TestKeys::_open_size_list()
+{
+    QComboBox *list = _frame->panel->size_combo;
+    QWidget *popup = list->view()->window();
+    const QPoint centre = list->mapToGlobal(list->rect().center());
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(centre.x()),
+                       QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+    if (!QTest::qWaitFor([popup] { return popup->isVisible(); }))
+        return nullptr;
+    return popup;
+}
+
+void TestKeys::keys_in_open_list_stay_there_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("closed");
+
+    // The list opens on its first item, 1000 x 600.
+    QTest::newRow("Down, Return picks") << "Down Return" << 1 << true;
+    QTest::newRow("keypad Enter picks") << "Down Down KP_Enter" << 2 << true;
+    QTest::newRow("Escape closes") << "Escape" << 0 << true;
+    QTest::newRow("Down, Escape cancels") << "Down Escape" << 0 << true;
+    QTest::newRow("Ctrl+C") << "ctrl+c" << 0 << false;
+    QTest::newRow("Left, Right") << "Left Right" << 0 << false;
+    QTest::newRow("Shift+Left") << "shift+Left" << 0 << false;
+    QTest::newRow("Ctrl+Right") << "ctrl+Right" << 0 << false;
+    QTest::newRow("Ctrl+Shift+Down") << "ctrl+shift+Down" << 0 << false;
+}
+
+void TestKeys::keys_in_open_list_stay_there()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, index);
+    QFETCH(bool, closed);
+
+    QWidget *popup = _open_size_list();
+    QVERIFY(popup);
+    const QPoint position = _frame->pos();
+    QList<std::shared_ptr<QSignalSpy>> fired;
+    for (QShortcut *shortcut : _frame->shortcuts)
+        fired.append(std::make_shared<QSignalSpy>(shortcut, &QShortcut::activated));
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+
+    KeyLog log;
+    QVERIFY(type_keys(keys));
+    QTRY_COMPARE(log.presses(), int(keys.split(QLatin1Char(' ')).size()));
+
+    // The list did what lists do, and nothing else happened: no shortcut, no capture, no
+    // quit, no move or resize of the frame.
+    QCOMPARE(popup->isHidden(), closed);
+    QCOMPARE(_frame->panel->size_combo->currentIndex(), index);
+    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height),
+             QSize(PRESETS[index].first, PRESETS[index].second));
+    for (const auto &spy : fired)
+        QCOMPARE(spy->count(), 0);
+    QVERIFY(!_frame->capture_in_progress);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(_frame->pos(), position);
+    QVERIFY(_frame->isVisible());
+    QVERIFY(!QFileInfo::exists(_output_folder()));
+    if (!closed)
+        QVERIFY(type_keys(QStringLiteral("Escape")));
+    QTRY_VERIFY(popup->isHidden());
+}
+
+void TestKeys::shortcuts_return_when_list_closes()
+{
+    QWidget *popup = _open_size_list();
+    QVERIFY(popup);
+    QVERIFY(type_keys(QStringLiteral("Escape")));
+    QTRY_VERIFY(popup->isHidden());
+
+    // Closed, the list gives the keys back: Return saves again, from whichever window has them.
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    QVERIFY(type_keys(QStringLiteral("Return")));
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(QDir(_output_folder()).entryList({QStringLiteral("*.png")}).size(), 1);
+}
+
+void TestKeys::keys_in_folder_dialog_stay_there_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Escape cancels") << "Escape" << int(QDialog::Rejected);
+    QTest::newRow("Return chooses") << "Return" << int(QDialog::Accepted);
+}
+
+void TestKeys::keys_in_folder_dialog_stay_there()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, result);
+    const QString start = _settings->path();
+    _frame->output_folder = start;
+    QList<std::shared_ptr<QSignalSpy>> fired;
+    for (QShortcut *shortcut : _frame->shortcuts)
+        fired.append(std::make_shared<QSignalSpy>(shortcut, &QShortcut::activated));
+
+    // The dialog runs its own event loop: the keys are typed from inside it.
+    int finished_with = -1;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!QTest::qWaitFor([&] {
+                return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()));
+            }) ||
+            !QTest::qWaitForWindowActive(dialog) ||
+            !QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }))
+            return;
+        connect(dialog, &QDialog::finished, this, [&](int code) { finished_with = code; });
+        type_keys(keys);
+    });
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, this, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    guard.start(10000);
+    _frame->choose_folder();
+    guard.stop();
+
+    // The dialog took the key; no shortcut saw it.
+    QCOMPARE(finished_with, result);
+    for (const auto &spy : fired)
+        QCOMPARE(spy->count(), 0);
+    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(_frame->isVisible());
+    QCOMPARE(_frame->output_folder, start);
 }
 
 void TestKeys::copy_puts_capture_on_clipboard()

@@ -344,6 +344,9 @@ void TestPngWriter::short_writes_lose_nothing()
 
 void TestPngWriter::full_disk_is_reported()
 {
+#ifdef Q_OS_WIN
+    QSKIP("/dev/full is a Linux device; wine lends it to Windows programs");
+#endif
     QFile full(QStringLiteral("/dev/full"));
     if (!full.open(QIODevice::WriteOnly))
         QSKIP("no /dev/full here");

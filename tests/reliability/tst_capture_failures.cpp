@@ -184,7 +184,8 @@ void TestCaptureFailures::failing_capture()
     qInfo("%s", qPrintable(message.left(200)));
     QVERIFY2(!ok, qPrintable(message));
     QVERIFY2(message.startsWith(FAILED) && message.size() > FAILED.size(), qPrintable(message));
-    QCOMPARE(_frame->panel->notification->text(), message);
+    // The bar shows as much as fits its screen; the tool tip holds the whole message.
+    QCOMPARE(_frame->panel->notification->toolTip(), message);
     QVERIFY(_frame->panel->notification->isVisible());
     QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
     QVERIFY(_frame->isVisible());

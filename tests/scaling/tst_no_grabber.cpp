@@ -1,5 +1,7 @@
-// On a platform where nothing can read the screen (a pure Wayland session; here Qt's
-// offscreen platform), the program still works as a frame and a capture fails in words.
+// Where a capture can't know what lies inside the border, the program still works as a frame
+// and a capture fails in words naming the platform: on Qt's offscreen platform nothing can read
+// the screen, and a native Wayland client never learns where its window is (this program runs
+// a second time as one, in the Wayland tests' session).
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -33,7 +35,9 @@ void TestNoGrabber::capture_fails_clearly_data()
 void TestNoGrabber::capture_fails_clearly()
 {
     QFETCH(bool, to_clipboard);
-    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    const QString platform = QGuiApplication::platformName();
+    QVERIFY2(platform == QLatin1String("offscreen") || platform == QLatin1String("wayland"),
+             qPrintable(platform));
     QTemporaryDir output;
     CaptureFrame frame;
     frame.output_folder = QDir(output.path()).filePath(QStringLiteral("shots"));
@@ -48,14 +52,14 @@ void TestNoGrabber::capture_fails_clearly()
     } else {
         frame.capture();
     }
-    QVERIFY(finished.wait(3000));
+    QVERIFY(finished.count() == 1 || finished.wait(3000));
 
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     const QString message = finished.at(0).at(1).toString();
     const QString prefix = to_clipboard ? QStringLiteral("コピーできませんでした: ")
                                         : QStringLiteral("保存できませんでした: ");
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("offscreen")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("（%1）").arg(platform)), qPrintable(message));
     QCOMPARE(frame.panel->notification->text(), message);
     QCOMPARE(frame.panel->notification->property("error").toBool(), true);
     QVERIFY(frame.isVisible());

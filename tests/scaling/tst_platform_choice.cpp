@@ -77,20 +77,20 @@ void TestPlatformChoice::grabber_data()
     QTest::newRow("XWayland on a Wayland session")
         << "xcb"
         << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-        << GrabberKind::Portal;
+        << GrabberKind::Wayland;
     QTest::newRow("XWayland, Wayland display only")
         << "xcb" << QStringList{"WAYLAND_DISPLAY=/run/user/1000/wayland-1", "DISPLAY=:1"}
-        << GrabberKind::Portal;
+        << GrabberKind::Wayland;
     QTest::newRow("XWayland, session type only")
-        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << GrabberKind::Portal;
+        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << GrabberKind::Wayland;
     QTest::newRow("X11 session, empty Wayland display")
         << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=", "DISPLAY=:0"}
         << GrabberKind::X11;
     QTest::newRow("native Wayland client")
         << "wayland" << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"}
-        << GrabberKind::Portal;
+        << GrabberKind::Wayland;
     QTest::newRow("native Wayland client, EGL plugin")
-        << "wayland-egl" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::Portal;
+        << "wayland-egl" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::Wayland;
     QTest::newRow("Windows") << "windows" << QStringList{} << GrabberKind::Windows;
     QTest::newRow("Windows, odd variables")
         << "windows" << QStringList{"XDG_SESSION_TYPE=wayland"} << GrabberKind::Windows;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +48,7 @@ private slots:
     void capture_is_exact_data();
     void capture_is_exact();
     void bar_texts_are_not_clipped();
+    void labels_follow_the_font_size();
 
 private:
     IsolatedSettings _settings;
@@ -136,6 +138,31 @@ void TestScaling::bar_texts_are_not_clipped()
         edit->setCursorPosition(5);
         const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
         QCOMPARE(end - start, edit->fontMetrics().horizontalAdvance(QStringLiteral("16384")));
+    }
+}
+
+void TestScaling::labels_follow_the_font_size()
+{
+    CaptureFrame frame;
+    frame.set_capture_size(1000, 600, QStringLiteral("custom"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
+    ControlPanel *panel = frame.panel;
+    panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
+
+    // 11 pixels at 96 dpi, grown by the factor that the buttons' and entries' text grows by.
+    const double factor = panel->logicalDpiY() / 96.0;
+    const QFont button_font = panel->swap_button->font();
+    QCOMPARE(QFontInfo(button_font).pixelSize(),
+             qRound(button_font.pointSizeF() * 96 / 72 * factor));
+    const QList<QLabel *> labels = panel->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 3);
+    for (QLabel *label : labels) {
+        const int pixels = QFontInfo(label->font()).pixelSize();
+        QVERIFY2(qAbs(pixels - 11 * factor) <= 0.5, qPrintable(QStringLiteral("%1: %2 px at %3 dpi")
+                                                                   .arg(label->text())
+                                                                   .arg(pixels)
+                                                                   .arg(panel->logicalDpiY())));
     }
 }
 

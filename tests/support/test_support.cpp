@@ -11,6 +11,16 @@ IsolatedSettings::IsolatedSettings()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(_dir.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
+#ifdef Q_OS_WIN
+    QSettings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME)).clear();
+#endif
+}
+
+IsolatedSettings::~IsolatedSettings()
+{
+#ifdef Q_OS_WIN
+    QSettings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME)).clear();
+#endif
 }
 
 QString IsolatedSettings::settings_file() const

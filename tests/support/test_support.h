@@ -5,11 +5,13 @@
 #include <QTemporaryDir>
 
 // Shared by the tests: a private settings folder, so that no test touches the user's store.
-// Call before the first QSettings (or CaptureFrame) is created.
+// Call before the first QSettings (or CaptureFrame) is created. On Windows the store is the
+// registry key of the wine prefix the tests run in: it is emptied at both ends instead.
 class IsolatedSettings
 {
 public:
     IsolatedSettings();
+    ~IsolatedSettings();
     // The native settings file of the program's store.
     QString settings_file() const;
     // Writes raw text as the whole store (an INI file on Linux).

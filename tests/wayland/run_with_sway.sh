@@ -114,6 +114,15 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 
 if [ "$portal" = real ]; then
+    # The wlr back end always writes its picture to /tmp/out.png: sessions with a real portal
+    # take turns on the whole machine (other checkouts, other test runs), not only in one ctest.
+    lock=/tmp/quendrix-wayland-portal.lock
+    if exec 9>>"$lock" 2>/dev/null; then
+        chmod a+rw "$lock" 2>/dev/null
+    else
+        exec 9<"$lock" || fail "cannot open $lock"
+    fi
+    flock -w 600 9 || fail "another session held $lock for 10 minutes"
     # The wlr back end of the portal exits at start without PipeWire.
     pipewire >"$work/pipewire.log" 2>&1 &
     pids+=($!)

@@ -1,7 +1,7 @@
 // The capture on a real headless Wayland session (run_with_sway.sh): the program on XWayland,
 // a native Wayland window and an X11 window painting the known pattern side by side, the frame
-// over both. The pixels come through the desktop portal. Run once at output scale 1 and once
-// at scale 2 (QUENDRIX_TEST_SCALE).
+// over both. The pixels come through the compositor's screen copy and through the desktop
+// portal. Run once at output scale 1 and once at scale 2 (QUENDRIX_TEST_SCALE).
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +44,7 @@ class TestWaylandCapture : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void pixels_under_the_border_data();
     void pixels_under_the_border();
     void requests_stay_apart();
 
@@ -75,7 +76,7 @@ void TestWaylandCapture::initTestCase()
     QVERIFY(_scale == 1 || _scale == 2);
     QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
                                QProcessEnvironment::systemEnvironment()),
-             GrabberKind::Portal);
+             GrabberKind::Wayland);
 
     _wayland_window =
         sway_session::start_helper(QStringLiteral("wayland_pattern_window"),
@@ -98,8 +99,17 @@ void TestWaylandCapture::cleanupTestCase()
     _wayland_window.reset();
 }
 
+void TestWaylandCapture::pixels_under_the_border_data()
+{
+    QTest::addColumn<bool>("portal");
+    // sway offers its screen copy: the program's own choice takes it.
+    QTest::newRow("the program's choice (screen copy)") << false;
+    QTest::newRow("the desktop portal") << true;
+}
+
 void TestWaylandCapture::pixels_under_the_border()
 {
+    QFETCH(bool, portal);
     // The X11 route is what this session breaks: GetImage of the root fails (BadMatch).
     const auto x11 = create_platform_grabber(QStringLiteral("xcb"));
     QVERIFY(x11);
@@ -107,10 +117,11 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY(root_grab.image.isNull());
     QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
 
-    QFile::remove(PORTAL_FILE);
     QTemporaryDir out;
     CaptureFrame frame;
     frame.output_folder = out.path();
+    if (portal)
+        frame.set_screen_grabber(create_portal_grabber());
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -126,7 +137,8 @@ void TestWaylandCapture::pixels_under_the_border()
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->text(), message);
+    // The label may shorten a long message to the screen; its tool tip holds it whole.
+    QCOMPARE(frame.panel->notification->toolTip(), message);
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
@@ -139,7 +151,8 @@ void TestWaylandCapture::pixels_under_the_border()
     QCOMPARE(stored.value(QStringLiteral("x")).toInt(), INTERIOR.x() - 3);
     QCOMPARE(stored.value(QStringLiteral("y")).toInt(), INTERIOR.y() - 3);
     // The portal's picture was a temporary file of this request.
-    QVERIFY(!QFileInfo::exists(PORTAL_FILE));
+    if (portal)
+        QVERIFY(!QFileInfo::exists(PORTAL_FILE));
 
     const QImage pattern = pattern_image(PATTERN_SIZE);
     QImage expected(INTERIOR.size(), QImage::Format_RGB32);

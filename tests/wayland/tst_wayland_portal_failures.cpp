@@ -1,6 +1,7 @@
-// Captures on a headless Wayland session whose bus has no portal (run_with_sway.sh with
-// SWAY_PORTAL=none), or a stand-in that answers wrongly or never: each ends in a red message
-// within the portal's time limit, with the windows back and no file written.
+// Captures through the portal on a headless Wayland session whose bus has no portal
+// (run_with_sway.sh with SWAY_PORTAL=none), or a stand-in that answers wrongly or never: each
+// ends in a red message within the portal's time limit, with the windows back and no file
+// written. And what the compositor's screen copy can't copy goes to the portal.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
+#include "platform/screen_grabber_backends.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "sway_session.h"
@@ -34,6 +36,7 @@ private slots:
     void initTestCase();
     void fails_in_words_data();
     void fails_in_words();
+    void screen_copy_hands_over_what_it_cannot_copy();
 
 private:
     IsolatedSettings _isolated;
@@ -91,6 +94,8 @@ void TestWaylandPortalFailures::fails_in_words()
     QTemporaryDir out;
     CaptureFrame frame;
     frame.output_folder = QDir(out.path()).filePath(QStringLiteral("shots"));
+    // sway's own screen copy would answer: these are the portal's ways to fail.
+    frame.set_screen_grabber(create_portal_grabber());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(sway_session::wait_for_window(QStringLiteral("Quendrix")));
@@ -116,7 +121,7 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY2(ticks >= int(took / 100) / 2,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->text(), message);
+    QCOMPARE(frame.panel->notification->toolTip(), message);
     QCOMPARE(frame.panel->notification->property("error").toBool(), true);
     QCOMPARE(QDir(frame.output_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo::exists(_small_picture));
@@ -127,6 +132,21 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY(finished.wait(LIMIT_MS + MARGIN_MS));
     QVERIFY2(finished.at(0).at(1).toString().contains(reason),
              qPrintable(finished.at(0).at(1).toString()));
+}
+
+void TestWaylandPortalFailures::screen_copy_hands_over_what_it_cannot_copy()
+{
+    const auto grabber = create_screencopy_grabber(create_portal_grabber());
+    QVERIFY(grabber);
+    const GrabResult inside = grabber->grab(QRect(1400, 700, 200, 200));
+    QVERIFY2(inside.error.isEmpty(), qPrintable(inside.error));
+    QCOMPARE(inside.image.size(), QSize(200, 200));
+    // Beyond the output: the portal's, which here is missing.
+    const GrabResult beyond = grabber->grab(QRect(1401, 700, 200, 200));
+    QVERIFY(beyond.image.isNull());
+    QVERIFY2(beyond.error.contains(
+                 QStringLiteral("ポータル（org.freedesktop.portal.Desktop）がありません")),
+             qPrintable(beyond.error));
 }
 
 QTEST_MAIN(TestWaylandPortalFailures)

@@ -158,3 +158,28 @@ CASE(dpi_change_keeps_the_window_size)
     CHECK(!win32::keep_size_on_dpi_change(&msg, 1006, 606, &result));
     CHECK(!win32::keep_size_on_dpi_change(nullptr, 1006, 606, &result));
 }
+
+CASE(window_client_origin_is_where_the_window_is)
+{
+    TestWindow window(140, 90, 220, 160, WS_EX_TOPMOST);
+    CHECK(window.created());
+    if (!window.created())
+        return;
+    int x = 0;
+    int y = 0;
+    CHECK(win32::window_client_origin(std::uintptr_t(window.handle), &x, &y));
+    CHECK_EQ(x, 140);
+    CHECK_EQ(y, 90);
+    // Moved by someone else than the program: the answer follows the window system.
+    SetWindowPos(window.handle, nullptr, -60, 35, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pump_messages();
+    CHECK(win32::window_client_origin(std::uintptr_t(window.handle), &x, &y));
+    CHECK_EQ(x, -60);
+    CHECK_EQ(y, 35);
+    CHECK(!win32::window_client_origin(std::uintptr_t(window.handle), nullptr, &y));
+
+    HWND gone = window.handle;
+    DestroyWindow(gone);
+    window.handle = nullptr;
+    CHECK(!win32::window_client_origin(std::uintptr_t(gone), &x, &y));
+}

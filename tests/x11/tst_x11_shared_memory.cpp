@@ -63,6 +63,7 @@ private slots:
     void exact_either_way_data();
     void exact_either_way();
     void refused_falls_back_to_the_socket();
+    void held_images_keep_their_pixels();
     void no_segment_left_after_many_grabs();
     void no_segment_left_after_a_kill();
 
@@ -121,6 +122,7 @@ void TestX11SharedMemory::refused_falls_back_to_the_socket()
     QVERIFY2(!xcb_connection_has_error(remote), display.constData());
 
     const QList<qint64> us = {QCoreApplication::applicationPid()};
+    sync_with_server(toolkit_connection());
     const int before = segments_of(us);
     X11ScreenGrabber grabber(remote);
     const QRect box(100, 200, 300, 150);
@@ -136,27 +138,57 @@ void TestX11SharedMemory::refused_falls_back_to_the_socket()
     QCOMPARE(segments_of(us), before);
 }
 
+void TestX11SharedMemory::held_images_keep_their_pixels()
+{
+    X11ScreenGrabber grabber(toolkit_connection());
+    const QRect first(10, 10, 400, 300), second(500, 400, 400, 300), third(900, 20, 400, 300);
+    const GrabResult a = grabber.grab(first);
+    GrabResult b = grabber.grab(second); // while a still lives
+    QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+    QVERIFY(a.image.constBits() != b.image.constBits());
+    b = GrabResult();
+    const GrabResult c = grabber.grab(third); // may reuse b's segment, never a's
+    for (const auto &[grabbed, box] : {std::pair{a, first}, {c, third}}) {
+        const QString difference =
+            first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
 void TestX11SharedMemory::no_segment_left_after_many_grabs()
 {
     const QList<qint64> us = {QCoreApplication::applicationPid()};
+    sync_with_server(toolkit_connection());
     const int before = segments_of(us);
-    X11ScreenGrabber grabber(toolkit_connection());
-    for (int i = 0; i < 200; ++i) {
-        const QRect box(i % 50, i % 30, 640, 360);
-        GrabResult grabbed = grabber.grab(box);
-        QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
-        QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
-        // The image lives in its segment for as long as it lives.
-        QCOMPARE(segments_of(us), before + 1);
-        if (i % 40 == 0) {
-            const QString difference =
-                first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
-            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QImage previous;
+    {
+        X11ScreenGrabber grabber(toolkit_connection());
+        for (int i = 0; i < 200; ++i) {
+            const QRect box(i % 50, i % 30, 640, 360);
+            GrabResult grabbed = grabber.grab(box);
+            QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+            QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+            if (i % 40 == 0) {
+                const QString difference =
+                    first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
+            // Two images alive at a time need two segments, and never more.
+            previous = grabbed.image;
+            grabbed = GrabResult();
+            sync_with_server(toolkit_connection());
+            QVERIFY(segments_of(us) <= before + 2);
         }
-        grabbed.image = QImage();
-        sync_with_server(toolkit_connection());
-        QCOMPARE(segments_of(us), before);
+        // The image outlives its grabber, and its segment goes with it.
+        previous = grabber.grab(QRect(0, 0, 320, 200)).image;
     }
+    sync_with_server(toolkit_connection());
+    QCOMPARE(segments_of(us), before + 1);
+    QCOMPARE(
+        first_difference(previous, expected_capture(_desktop, QRect(0, 0, 320, 200), _screens)),
+        QString());
+    previous = QImage();
+    QCOMPARE(segments_of(us), before);
 }
 
 void TestX11SharedMemory::no_segment_left_after_a_kill()

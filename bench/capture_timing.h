@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CaptureFrame;
+class ScreenGrabber;
+
+// Makes the grabber a frame captures with (the program's own choice: create_screen_grabber).
+using GrabberMaker = std::function<std::unique_ptr<ScreenGrabber>()>;
+
+// One capture through the real frame and the platform's grabber, from the trigger to the file
+// written, with the grab apart.
+struct CaptureTiming
+{
+    double total_ms = 0;
+    double grab_ms = 0;
+    double after_grab_ms = 0;
+    long long bytes = 0;
+};
+
+// Shows a frame of the given capture size, lets place put it where it belongs (false: give
+// up), captures once and times it. nullopt, with the reason printed, when anything failed.
+std::optional<CaptureTiming> time_capture(QSize size,
+                                          const std::function<bool(CaptureFrame &)> &place,
+                                          const GrabberMaker &make_grabber);
+
+double median(std::vector<double> values);
+
+// Runs time_capture runs times and prints the medians as one table row; false on a failure.
+bool print_capture_medians(QSize size, int runs, const std::function<bool(CaptureFrame &)> &place,
+                           const GrabberMaker &make_grabber);
+
+// The header of the rows print_capture_medians prints.
+void print_capture_header();
