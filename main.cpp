@@ -29,9 +29,13 @@ int main(int argc, char *argv[])
     if (QFileInfo::exists(icon_path))
         QApplication::setWindowIcon(QIcon(icon_path));
 
-    CaptureFrame frame;
+    // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
+    // start-up, follows before anything is painted, so both come up together.
+    CaptureFrame frame(CaptureFrame::BarCreation::AfterFirstShow);
     frame.show();
     frame.raise();
+    frame.activateWindow();
+    frame.create_control_bar();
     frame.activateWindow();
     return app.exec();
 }

@@ -43,8 +43,10 @@ private:
 bool place(const QString &title, QPoint at)
 {
     return sway_session::wait_for_window(title) &&
-           sway_session::command_on(
-               title, QStringLiteral("move absolute position %1 %2").arg(at.x()).arg(at.y())) &&
+           sway_session::command_on(title,
+                                    QStringLiteral("floating enable, move absolute position %1 %2")
+                                        .arg(at.x())
+                                        .arg(at.y())) &&
            sway_session::wait_for_window(title);
 }
 

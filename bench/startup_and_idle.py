@@ -15,40 +15,44 @@ import time
 
 from Xlib import X, display as xdisplay
 
-RUNS = 7
+RUNS = 9
+BAR_TITLE = "Quendrix 操作バー"
 IDLE_SECONDS = 5
 
 
-def wait_for_map(display, title, start, timeout=15):
-    """Seconds from start to the MapNotify of the top-level window called title."""
+def wait_for_maps(display, titles, start, timeout=15):
+    """Seconds from start to the MapNotify of each top-level window called one of titles."""
     deadline = start + timeout
-    while time.monotonic() < deadline:
+    seen = {}
+    while time.monotonic() < deadline and len(seen) < len(titles):
         if not display.pending_events():
             select.select([display.fileno()], [], [], 0.1)
             continue
         event = display.next_event()
         if event.type != X.MapNotify:
             continue
-        seen = time.monotonic()
+        when = time.monotonic()
         try:
-            name = event.window.get_wm_name()
+            name = event.window.get_full_property(display.intern_atom("_NET_WM_NAME"),
+                                                  display.intern_atom("UTF8_STRING"))
+            name = name.value.decode() if name else event.window.get_wm_name()
         except Exception:  # the window may be gone already
             name = None
-        if name == title:
-            return seen - start
-    return None
+        if name in titles and name not in seen:
+            seen[name] = when - start
+    return seen
 
 
-def start_and_map(command, title, env):
+def start_and_map(command, titles, env):
     display = xdisplay.Display()
     display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
     display.sync()
     start = time.monotonic()
     process = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    elapsed = wait_for_map(display, title, start)
+    seen = wait_for_maps(display, titles, start)
     display.close()
-    return process, elapsed
+    return process, seen
 
 
 def wakeups(pid):
@@ -77,27 +81,33 @@ def main():
     quendrix, bare = sys.argv[1], sys.argv[2]
     config = tempfile.TemporaryDirectory()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config.name)
-    programs = [("Quendrix", quendrix, "Quendrix"), ("bare Qt window", bare, "bare")]
-    times = {name: [] for name, _, _ in programs}
+    # The windows watched: (label, program, window title).
+    windows = [("frame", quendrix, "Quendrix"), ("bar", quendrix, BAR_TITLE),
+               ("bare Qt window", bare, "bare")]
+    programs = {quendrix: ["Quendrix", BAR_TITLE], bare: ["bare"]}
+    times = {label: [] for label, _, _ in windows}
     for _ in range(RUNS):
-        for name, command, title in programs:  # interleaved: both see the same load
-            process, elapsed = start_and_map(command, title, env)
+        for command, titles in programs.items():  # interleaved: both see the same load
+            process, seen = start_and_map(command, titles, env)
             stop(process)
-            if elapsed is not None:
-                times[name].append(elapsed * 1000)
-    print(f"\nStart-up to the window mapped (MapNotify), median of {RUNS}:")
-    for name, _, _ in programs:
-        values = times[name]
-        print(f"  {name:15s} {statistics.median(values):7.1f} ms" if values
-              else f"  {name:15s} never mapped")
-    if times["Quendrix"] and times["bare Qt window"]:
-        ratio = statistics.median(times["Quendrix"]) / statistics.median(times["bare Qt window"])
-        print(f"  ratio           {ratio:7.2f}")
+            for label, program, title in windows:
+                if program == command and title in seen:
+                    times[label].append(seen[title] * 1000)
+    print(f"\nStart-up to each window mapped (MapNotify on the root), median of {RUNS}:")
+    bare_ms = statistics.median(times["bare Qt window"]) if times["bare Qt window"] else None
+    for label, _, _ in windows:
+        values = times[label]
+        if not values:
+            print(f"  {label:15s} never mapped")
+            continue
+        ratio = f"  {statistics.median(values) / bare_ms:5.2f} x bare" if bare_ms else ""
+        print(f"  {label:15s} {statistics.median(values):7.1f} ms{ratio}")
 
     ticks = os.sysconf("SC_CLK_TCK")
     print(f"\nIdle for {IDLE_SECONDS} s after start-up (all threads):")
-    for name, command, title in programs:
-        process, elapsed = start_and_map(command, title, env)
+    for command, titles in programs.items():
+        name = "Quendrix" if command == quendrix else "bare Qt window"
+        process, seen = start_and_map(command, titles, env)
         time.sleep(1.0)  # let start-up work (settings write, first paints) finish
         switches, cpu = wakeups(process.pid)
         time.sleep(IDLE_SECONDS)

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -19,10 +20,11 @@
 #include "control_panel/control_panel.h"
 #include "control_panel/style_sheet.h"
 #include "platform/compositor_watch.h"
+#include "platform/platform_choice.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
 
-CaptureFrame::CaptureFrame()
+CaptureFrame::CaptureFrame(BarCreation bar)
     : QWidget(nullptr),
       settings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME))
 {
@@ -40,7 +42,9 @@ CaptureFrame::CaptureFrame()
             &CaptureFrame::_compositor_changed);
 
     setWindowTitle(QStringLiteral("Quendrix"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Window);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   frame_window_type(QGuiApplication::platformName(),
+                                     QProcessEnvironment::systemEnvironment()));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);
@@ -48,20 +52,35 @@ CaptureFrame::CaptureFrame()
     // The frame takes the keyboard focus so that its own keys reach it after start and capture.
     setFocusPolicy(Qt::StrongFocus);
 
+    _create_shortcuts();
+    _resize_window();
+    _restore_position();
+    if (bar == BarCreation::WithFrame)
+        create_control_bar();
+    _programmatic_geometry = false;
+}
+
+void CaptureFrame::create_control_bar()
+{
+    if (panel)
+        return;
+    const bool previous = _programmatic_geometry;
+    _programmatic_geometry = true;
     panel = new ControlPanel(this);
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
     panel->setStyleSheet(styleSheet());
-
-    _create_shortcuts();
     if (auto *save_button = panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
         connect(save_button, &QPushButton::clicked, this, &CaptureFrame::capture);
     connect(panel->folder_button, &QPushButton::clicked, this, &CaptureFrame::choose_folder);
-
-    _resize_window();
-    _restore_position();
     panel->update_values(capture_width, capture_height, output_folder, size_mode);
     position_control_bar();
-    _programmatic_geometry = false;
+    // Made after the frame's first show: the bar comes up as that show would have brought it.
+    if (isVisible()) {
+        panel->show();
+        position_control_bar();
+        panel->raise();
+    }
+    _programmatic_geometry = previous;
 }
 
 CaptureFrame::~CaptureFrame() = default;
@@ -139,9 +158,11 @@ void CaptureFrame::showEvent(QShowEvent *event)
     // Before the bar is shown: at start and after a capture neither window is on the screen.
     if (!event->spontaneous())
         _refresh_backdrop();
-    panel->show();
-    position_control_bar();
-    panel->raise();
+    if (panel) {
+        panel->show();
+        position_control_bar();
+        panel->raise();
+    }
     QWidget::showEvent(event);
     // The frame's own keys need the focus within its window whenever the window is activated.
     setFocus(Qt::ActiveWindowFocusReason);

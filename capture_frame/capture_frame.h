@@ -42,12 +42,18 @@ class CaptureFrame : public QWidget
     Q_OBJECT
 
 public:
-    CaptureFrame();
+    // Start-up may make the bar only once the frame is on the screen (create_control_bar), so
+    // that the frame needn't wait for the bar's widgets and fonts.
+    enum class BarCreation { WithFrame, AfterFirstShow };
+
+    explicit CaptureFrame(BarCreation bar = BarCreation::WithFrame);
     ~CaptureFrame() override;
 
     void set_capture_size(int width, int height, const QString &mode);
     void swap_size();
     void position_control_bar();
+    // Makes the bar, filled and placed, and shows it if the frame is shown; once.
+    void create_control_bar();
     QScreen *_capture_screen() const;
 
     void capture();

@@ -17,11 +17,16 @@ bool CaptureFrame::_shows_backdrop() const
 
 void CaptureFrame::_refresh_backdrop()
 {
-    if (!_shows_backdrop() || panel->isVisible())
+    if (!_shows_backdrop() || (panel && panel->isVisible()))
         return;
-    // The bar's place first, so that the picture holds what both windows will cover.
-    position_control_bar();
-    _backdrop->refresh(_virtual_geometry(), QRegion(frameGeometry()) | panel->frameGeometry());
+    // The bar's place first, so that the picture holds what both windows will cover. At the
+    // first show the bar is not made yet: it comes up beside the frame, seldom over it.
+    QRegion covered(frameGeometry());
+    if (panel) {
+        position_control_bar();
+        covered |= panel->frameGeometry();
+    }
+    _backdrop->refresh(_virtual_geometry(), covered);
 }
 
 void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &target)
@@ -31,7 +36,7 @@ void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &ta
     QRegion covered;
     if (isVisible())
         covered |= frameGeometry();
-    if (panel->isVisible())
+    if (panel && panel->isVisible())
         covered |= panel->frameGeometry();
     _backdrop->before_cover(target, covered);
 }
@@ -49,7 +54,8 @@ void CaptureFrame::_compositor_changed(bool active)
         return;
     _backdrop_refresh_pending = true;
     const QPointer<QWidget> was_active = QApplication::activeWindow();
-    panel->hide();
+    if (panel)
+        panel->hide();
     hide();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this, [this, was_active] {
@@ -60,7 +66,8 @@ void CaptureFrame::_compositor_changed(bool active)
         show();
         position_control_bar();
         raise();
-        panel->raise();
+        if (panel)
+            panel->raise();
         if (was_active)
             was_active->activateWindow();
     });

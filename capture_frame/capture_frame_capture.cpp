@@ -62,10 +62,12 @@ void CaptureFrame::_start_capture(CaptureTarget target)
                         .arg(QGuiApplication::platformName())));
         return;
     }
-    if (*position != pos()) {
+    if (*position != geometry().topLeft()) {
+        // The toolkit follows, so that the bar is placed and the real place stored; any window
+        // decoration a window manager added keeps its offset.
         const bool previous = _programmatic_geometry;
         _programmatic_geometry = true;
-        move(*position);
+        move(*position - (geometry().topLeft() - pos()));
         _programmatic_geometry = previous;
         _save_settings();
     }

@@ -3,8 +3,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
-#include <cstring>
-
 #include "platform/screen_grabber.h"
 
 namespace {
@@ -16,14 +14,11 @@ constexpr qint64 SETTLE_MS = 250;
 // Above this many pieces one grab of their bounding box is cheaper than a grab of each.
 constexpr int MAX_PIECES = 8;
 
-// Row by row: the picture is large and mostly untouched, and a painter costs more than the copy.
 void copy_into(QImage *target, const QPoint &at, const QImage &source, const QRect &part)
 {
-    const QImage rows = source.convertToFormat(QImage::Format_RGB32);
-    const size_t length = size_t(part.width()) * 4;
-    for (int row = 0; row < part.height(); ++row)
-        std::memcpy(target->scanLine(at.y() + row) + qsizetype(at.x()) * 4,
-                    rows.constScanLine(part.y() + row) + qsizetype(part.x()) * 4, length);
+    QPainter painter(target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, source, part);
 }
 
 } // namespace
@@ -115,7 +110,8 @@ void DesktopBackdrop::clear()
 void DesktopBackdrop::paint(QPainter *painter, const QRect &local, const QRect &global) const
 {
     painter->fillRect(local, QColor(0, 0, 0, 1));
-    for (const QRect &part : _known &global)
+    const QRegion shown = _known & global;
+    for (const QRect &part : shown)
         painter->drawImage(part.topLeft() - global.topLeft() + local.topLeft(), _image,
                            part.translated(-_box.topLeft()));
 }

@@ -21,12 +21,19 @@ const char *const TOOLKIT_VALUE_OPTIONS[] = {"platform",        "platformpluginp
                                              "style",           "stylesheet"};
 const char *const TOOLKIT_FLAG_OPTIONS[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
 
+// Looked at on every start, the windowed one too: plain text work, no pattern to compile.
 bool is_own_option(const QString &argument)
 {
-    static const QRegularExpression own(
-        QStringLiteral("^--?(capture|output|help|h|version|v)(=.*)?$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return own.match(argument).hasMatch();
+    if (!argument.startsWith(QLatin1Char('-')))
+        return false;
+    QStringView name = QStringView(argument).mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals >= 0)
+        name = name.left(equals);
+    for (const char *own : {"capture", "output", "help", "h", "version", "v"}) {
+        if (name == QLatin1String(own))
+            return true;
+    }
+    return false;
 }
 
 struct Parser

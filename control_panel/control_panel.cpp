@@ -253,7 +253,7 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setProperty("error", error);
     notification->style()->unpolish(notification);
     notification->style()->polish(notification);
-    _notification_text = text;
+    // The tool tip keeps the whole message, the label what fits.
     notification->setText(text);
     notification->setToolTip(text);
     notification->show();
@@ -266,21 +266,26 @@ void ControlPanel::show_notification(const QString &text, bool error)
 
 void ControlPanel::fit_notification(int available_width)
 {
-    if (notification->isHidden() || _notification_text.isEmpty())
+    const QString message = notification->toolTip();
+    if (notification->isHidden() || message.isEmpty())
         return;
-    notification->setText(QString());
-    int room = available_width - sizeHint().width();
-    notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+    // The row's width is the others' plus the message's: what the message may take is known.
+    int room = available_width - (sizeHint().width() - notification->sizeHint().width());
+    const auto show = [this, &message, &room] {
+        const QString fitted = fit_message(message, notification->fontMetrics(), room);
+        if (fitted != notification->text())
+            notification->setText(fitted);
+    };
+    show();
     // The label measures its text its own way, a pixel or two apart from the font's advance.
     for (int attempt = 0; attempt < 3 && sizeHint().width() > available_width; ++attempt) {
         room -= sizeHint().width() - available_width;
-        notification->setText(fit_message(_notification_text, notification->fontMetrics(), room));
+        show();
     }
 }
 
 void ControlPanel::_hide_notification()
 {
-    _notification_text.clear();
     notification->setToolTip(QString());
     notification->clear();
     notification->hide();

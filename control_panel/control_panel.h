@@ -50,6 +50,4 @@ private slots:
 private:
     void _fit_fixed_widths();
     bool _read_entry(const QLineEdit *edit, int *value) const;
-
-    QString _notification_text;
 };

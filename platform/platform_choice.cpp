@@ -29,3 +29,11 @@ GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnviro
         return is_wayland_session(environment) ? GrabberKind::Wayland : GrabberKind::X11;
     return GrabberKind::None;
 }
+
+Qt::WindowType frame_window_type(const QString &platform_name,
+                                 const QProcessEnvironment &environment)
+{
+    if (platform_name == QLatin1String("xcb") && is_wayland_session(environment))
+        return Qt::Dialog;
+    return Qt::Window;
+}

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <Qt>
 
 // The platform plugin the program asks for, or an empty text to leave the toolkit's choice.
 // A Wayland client can neither place a window in global coordinates nor read the screen, so on
@@ -21,3 +22,10 @@ enum class GrabberKind {
 // environment. Under XWayland the root window holds no picture (every GetImage of it fails), so
 // an X11 client on a Wayland session asks the compositor like a native client.
 GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnvironment &environment);
+
+// The frame's window type. Tiling compositors (sway) tile an ordinary X11 window whenever it is
+// mapped, also after each capture's hide and show, and the frame would take the tile's size as
+// the user's; a dialog stays floating at its own size. So an X11 client of a Wayland compositor
+// makes its frame a dialog; everywhere else it is an ordinary window.
+Qt::WindowType frame_window_type(const QString &platform_name,
+                                 const QProcessEnvironment &environment);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -23,9 +24,15 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
                     .arg(picture.height())
                     .arg(layout.width())
                     .arg(layout.height())};
-    const qreal scale = qreal(picture.width()) / layout.width();
-    // One device pixel of rounding either way, as an output of 1366 at 1.5 gives 2049.
-    if (std::abs(layout.height() * scale - picture.height()) > 1.0)
+    // At a fractional output scale, XWayland's screen is the output's logical size rounded
+    // down (its width to a multiple of 8), so the picture reaches a few device pixels beyond it
+    // on one side: the smaller ratio is the scale. A greater excess is another picture.
+    const qreal scale_x = qreal(picture.width()) / layout.width();
+    const qreal scale_y = qreal(picture.height()) / layout.height();
+    const qreal scale = std::min(scale_x, scale_y);
+    const qreal excess =
+        std::max((scale_x - scale) * layout.width(), (scale_y - scale) * layout.height());
+    if (excess > 8 * scale + 1)
         return {QImage(),
                 QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）と縦横比が合いません")
                     .arg(picture.width())

@@ -51,8 +51,9 @@ bool server_offers_shared_memory(xcb_connection_t *connection)
         return false;
     xcb_shm_query_version_reply_t *version =
         xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    const bool answered = version != nullptr;
     std::free(version);
-    return version != nullptr;
+    return answered;
 }
 
 } // namespace

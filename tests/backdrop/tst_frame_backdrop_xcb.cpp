@@ -3,6 +3,7 @@
 // captures too; with xcompmgr running the interior is see-through again.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -23,6 +24,7 @@
 #include "platform/compositor_watch.h"
 #include "platform/screen_grabber.h"
 #include "support/root_background.h"
+#include "support/store_watch.h"
 #include "support/test_support.h"
 
 namespace {
@@ -251,7 +253,12 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     QVERIFY(first_difference(frame_on_screen(), framed(_first.copy(interior()))) != QString());
 
     // Without the compositor the windows hide once for a new picture and come back with the
-    // focus they had.
+    // focus they had, in their place: no move, so nothing is written to the store.
+    // The first show's own write comes 220 ms after it; that one belongs to the start.
+    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QElapsedTimer clock;
+    clock.start();
+    StoreWatch store(_store->settings_file(), &clock);
     compositor.kill();
     QVERIFY(compositor.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(!_frame->_compositor->active(), 10000);
@@ -259,6 +266,10 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_second.copy(interior()))), QString());
     QVERIFY(_frame->isVisible() && _frame->panel->isVisible());
     QTRY_VERIFY(_frame->isActiveWindow());
+    QCOMPARE(_frame->geometry(), FRAME);
+    QVERIFY(!_frame->_settings_save_timer->isActive());
+    store.poll();
+    QVERIFY(store.writes().isEmpty());
 }
 
 void TestFrameBackdropXcb::capture_while_the_picture_is_retaken()

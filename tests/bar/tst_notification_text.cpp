@@ -51,9 +51,13 @@ void TestNotificationText::fits_data()
     QCOMPARE(path_300.size(), 300);
     const QString message = HEAD + path_300;
     QTest::newRow("fits: whole") << message << width(message) << message << message;
+    // Room for the kept parts and a little more, whatever font the platform falls back to.
+    const auto room = [&width](const QString &starts, const QString &ends) {
+        return width(starts + QStringLiteral("…") + ends) + 40;
+    };
     QTest::newRow("300 characters: head and name stay")
-        << message << width(HEAD) + 200 << HEAD + QStringLiteral("/ho")
-        << QStringLiteral("/20261218_101010.png");
+        << message << room(HEAD + QStringLiteral("/ho"), QStringLiteral("/20261218_101010.png"))
+        << HEAD + QStringLiteral("/ho") << QStringLiteral("/20261218_101010.png");
     QTest::newRow("name only just fits")
         << message << width(HEAD + QStringLiteral("…/20261218_101010.png")) + 2 << HEAD
         << QStringLiteral("…/20261218_101010.png");
@@ -61,7 +65,10 @@ void TestNotificationText::fits_data()
     const QString windows =
         HEAD + long_path(300, QStringLiteral("Screenshots"), QLatin1Char('\\'))
                    .replace(QStringLiteral("/home/user"), QStringLiteral("C:\\Users\\user"));
-    QTest::newRow("Windows path") << windows << width(HEAD) + 200 << HEAD + QStringLiteral("C:\\")
+    QTest::newRow("Windows path") << windows
+                                  << room(HEAD + QStringLiteral("C:\\"),
+                                          QStringLiteral("\\Screenshots"))
+                                  << HEAD + QStringLiteral("C:\\")
                                   << QStringLiteral("\\Screenshots");
     const QString share = QStringLiteral("フォルダに書き込めません（Access denied）: \\\\server") +
                           long_path(200, QStringLiteral("shots"), QLatin1Char('\\')).mid(10);

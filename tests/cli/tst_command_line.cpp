@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "support/root_background.h"
@@ -63,6 +64,7 @@ private slots:
     void malformed();
     void help_and_version();
     void failed_grab_says_why();
+    void blocked_folder_says_why();
     void other_options_start_the_window();
 
 private:
@@ -70,6 +72,8 @@ private:
     Run run(const QStringList &arguments,
             const QString &program = QStringLiteral(QUENDRIX_PROGRAM));
     int mapped_since_last_look();
+    // The windows mapped on the root since the last look, where the server placed them.
+    QList<QRect> mapped_windows();
     QString settings_text() const;
 
     IsolatedSettings _settings;
@@ -317,20 +321,67 @@ void TestCommandLine::failed_grab_says_why()
     }
 }
 
+void TestCommandLine::blocked_folder_says_why()
+{
+    // A file where the stored output folder should be: the frame's words, nothing written.
+    const QString blocker = QDir(_work.path()).filePath(QStringLiteral("a-file"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString store = settings_text();
+    _settings.write_raw("[General]\noutputFolder=" + QFile::encodeName(blocker) + "\n");
+    const Run result = run({QStringLiteral("--capture"), QStringLiteral("0,0,64,64")});
+    _settings.write_raw(store.toUtf8());
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(
+                 NOT_SAVED + QStringLiteral("保存先がフォルダではなくファイルです: ") + blocker),
+             qPrintable(result.err));
+    QCOMPARE(QFileInfo(blocker).size(), 0);
+}
+
 void TestCommandLine::other_options_start_the_window()
 {
     // An option the program doesn't know, without --capture, is the toolkit's business: the
-    // windowed program starts as always.
+    // windowed program starts as always, frame and bar, the bar 6 px above the frame.
+    _settings.write_raw("[General]\nwidth=400\nheight=300\nx=200\ny=300\n");
     QProcess program;
     mapped_since_last_look();
     program.start(QStringLiteral(QUENDRIX_PROGRAM),
                   {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--bogus")});
     QVERIFY(program.waitForStarted());
-    int mapped = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((mapped += mapped_since_last_look()) > 0, 15000);
+    QList<QRect> windows;
+    QTRY_VERIFY_WITH_TIMEOUT((windows += mapped_windows()).size() >= 2, 15000);
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+
+    const auto frame = std::find_if(windows.begin(), windows.end(),
+                                    [](const QRect &w) { return w.size() == QSize(406, 306); });
+    QVERIFY2(frame != windows.end(), "no 406 x 306 frame among the mapped windows");
+    const auto bar =
+        std::find_if(windows.begin(), windows.end(), [&](const QRect &w) { return w != *frame; });
+    QCOMPARE(bar->x(), frame->x());
+    QCOMPARE(bar->bottom() + 1 + 6, frame->y());
+}
+
+QList<QRect> TestCommandLine::mapped_windows()
+{
+    std::free(xcb_get_input_focus_reply(_watch, xcb_get_input_focus(_watch), nullptr));
+    QList<QRect> windows;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(_watch)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+            if (xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(
+                    _watch, xcb_get_geometry(_watch, map->window), nullptr)) {
+                windows.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+                std::free(geometry);
+            }
+        }
+        std::free(event);
+    }
+    return windows;
 }
 
 QTEST_MAIN(TestCommandLine)

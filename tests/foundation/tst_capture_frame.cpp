@@ -61,7 +61,7 @@ void TestCaptureFrame::first_run_on_empty_store()
     QVERIFY(!frame._programmatic_geometry);
     QVERIFY(!frame._settings_save_timer->isActive());
     // Constructing reads the store; nothing is written before the frame is shown or changed.
-    QVERIFY(!QFile::exists(store.settings_file()));
+    QVERIFY(!store.exists());
 }
 
 // The design's numbers as the constructors set them, in one place.
@@ -117,7 +117,9 @@ void TestCaptureFrame::stored_values_data()
         << QByteArray("width=1234.7\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("text with spaces and sign") << QByteArray("width=\" +640 \"\nheight=\" 480\"\n")
                                                << QSize(640, 480) << fallback << "preset";
-    // Qt's typed form of a double: it reads back as a floating-point value, not text.
+#ifndef Q_OS_WIN
+    // Qt's typed form of a double: it reads back as a floating-point value, not text. (The
+    // registry has no floating-point type.)
     QTest::newRow("float truncated toward zero")
         << QByteArray(R"(width=@Variant(\0\0\0\x6\x40\x93\x4a\xcc\xcc\xcc\xcc\xcd))"
                       "\n"
@@ -128,6 +130,7 @@ void TestCaptureFrame::stored_values_data()
         << QByteArray(R"(width=@Variant(\0\0\0\x6\xc0\x53\xf9\x99\x99\x99\x99\x9a))"
                       "\n")
         << QSize(50, 600) << fallback << "preset";
+#endif
     QTest::newRow("10 reads as 50")
         << QByteArray("width=10\nheight=10\n") << QSize(50, 50) << fallback << "preset";
     QTest::newRow("20000 reads as 16384") << QByteArray("width=20000\nheight=99999999999\n")
@@ -175,7 +178,10 @@ void TestCaptureFrame::unknown_size_mode_is_written_back()
     QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
     frame._save_settings();
     QVERIFY2(store_has(store, "sizeMode=weird"), read_store(store).constData());
-    QVERIFY2(store_has(store, "outputFolder=/tmp/elsewhere"), read_store(store).constData());
+    // Written in the platform's own form.
+    QVERIFY2(
+        store_has(store, "outputFolder=" + QDir::toNativeSeparators("/tmp/elsewhere").toUtf8()),
+        read_store(store).constData());
 }
 
 void TestCaptureFrame::set_capture_size_data()

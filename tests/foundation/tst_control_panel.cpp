@@ -237,7 +237,7 @@ void TestControlPanel::update_values_blocks_signals()
     QCOMPARE(panel->height_edit->text(), QStringLiteral("444"));
     QCOMPARE(panel->folder_button->toolTip(),
              QString::fromUtf16(u"保存先を変更\n現在: ") + QDir::toNativeSeparators("/tmp/shots"));
-    QVERIFY(!QFile::exists(store.settings_file()));
+    QVERIFY(!store.exists());
 }
 
 void TestControlPanel::selecting_custom_item_keeps_size()
@@ -288,16 +288,18 @@ void TestControlPanel::bad_custom_input()
     CaptureFrame frame;
     ControlPanel *panel = frame.panel;
     panel->size_combo->setCurrentIndex(custom_index(panel));
-    QVERIFY(QFile::remove(store.settings_file()));
+    QVERIFY(store.remove());
     panel->width_edit->setText(width);
     panel->height_edit->setText(height);
     panel->apply_custom_size();
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
     QCOMPARE(frame.size(), QSize(1006, 606));
-    QVERIFY(!QFile::exists(store.settings_file()));
+    QVERIFY(!store.exists());
     if (message) {
         QVERIFY(!panel->notification->isHidden());
-        QCOMPARE(panel->notification->text(), RANGE_MESSAGE);
+        // The whole message is the tool tip; a narrow screen may shorten the label's end.
+        QCOMPARE(panel->notification->toolTip(), RANGE_MESSAGE);
+        QVERIFY(panel->notification->text().startsWith(QStringLiteral("50～16384")));
         QCOMPARE(panel->notification->property("error").toBool(), true);
     }
 }
@@ -373,7 +375,7 @@ void TestControlPanel::first_timer_hides_second_message()
     panel->show_notification(QStringLiteral("first message"));
     QTest::qWait(900);
     panel->show_notification(QStringLiteral("second, a longer message than the first"), true);
-    QCOMPARE(panel->notification->text(),
+    QCOMPARE(panel->notification->toolTip(),
              QStringLiteral("second, a longer message than the first"));
     QVERIFY(panel->notification->isVisible());
     QVERIFY(panel->width() > plain_width);
@@ -518,7 +520,11 @@ void TestControlPanel::bar_keeps_its_look()
     QCOMPARE(labels.size(), 3);
     QCOMPARE(panel->logicalDpiY(), 96);
     for (QLabel *label : labels) {
-        QCOMPARE(QFontInfo(label->font()).pixelSize(), 11);
+        // As asked of the font, in pixels or points: a platform without fonts has no QFontInfo.
+        const QFont font = label->font();
+        const qreal pixels = font.pixelSize() > 0 ? font.pixelSize()
+                                                  : font.pointSizeF() * panel->logicalDpiY() / 72.0;
+        QCOMPARE(qRound(pixels), 11);
         if (label != panel->notification)
             QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xf4, 0xf6, 0xf8));
     }

@@ -14,7 +14,7 @@
 #include "capture_frame/capture_frame.h"
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
-#include "interaction/store_watch.h"
+#include "support/store_watch.h"
 #include "support/test_support.h"
 
 // Real windows on a real X server, driven by xdotool's fake pointer: what a user's drag does.

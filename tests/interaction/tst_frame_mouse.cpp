@@ -14,7 +14,7 @@
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
-#include "interaction/store_watch.h"
+#include "support/store_watch.h"
 #include "support/test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 #include <set>
@@ -127,6 +129,7 @@ private slots:
     void keys_in_open_list_stay_there_data();
     void keys_in_open_list_stay_there();
     void shortcuts_return_when_list_closes();
+    void shortcuts_work_under_a_tool_tip();
     void keys_in_folder_dialog_stay_there_data();
     void keys_in_folder_dialog_stay_there();
     void copy_puts_capture_on_clipboard();
@@ -471,6 +474,20 @@ void TestKeys::shortcuts_return_when_list_closes()
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(QDir(_output_folder()).entryList({QStringLiteral("*.png")}).size(), 1);
+}
+
+void TestKeys::shortcuts_work_under_a_tool_tip()
+{
+    // A tool tip is no popup: it takes no keys, and Return still saves.
+    QPushButton *swap = _frame->panel->swap_button;
+    QToolTip::showText(swap->mapToGlobal(swap->rect().center()), swap->toolTip(), swap);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    QVERIFY(type_keys(QStringLiteral("Return")));
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
 }
 
 void TestKeys::keys_in_folder_dialog_stay_there_data()

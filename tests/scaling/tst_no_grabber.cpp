@@ -60,7 +60,7 @@ void TestNoGrabber::capture_fails_clearly()
                                         : QStringLiteral("保存できませんでした: ");
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("（%1）").arg(platform)), qPrintable(message));
-    QCOMPARE(frame.panel->notification->text(), message);
+    QCOMPARE(frame.panel->notification->toolTip(), message);
     QCOMPARE(frame.panel->notification->property("error").toBool(), true);
     QVERIFY(frame.isVisible());
     QVERIFY(frame.panel->isVisible());

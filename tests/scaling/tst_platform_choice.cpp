@@ -12,6 +12,8 @@ private slots:
     void choice();
     void grabber_data();
     void grabber();
+    void frame_type_data();
+    void frame_type();
 };
 
 namespace {
@@ -106,6 +108,32 @@ void TestPlatformChoice::grabber()
     QFETCH(QStringList, variables);
     QFETCH(GrabberKind, kind);
     QCOMPARE(preferred_grabber(platform, environment_of(variables)), kind);
+}
+
+void TestPlatformChoice::frame_type_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("X11 session") << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"}
+                                 << false;
+    QTest::newRow("XWayland") << "xcb" << QStringList{"WAYLAND_DISPLAY=wayland-1", "DISPLAY=:0"}
+                              << true;
+    QTest::newRow("XWayland, session type only")
+        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << true;
+    QTest::newRow("native Wayland client")
+        << "wayland" << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
+    QTest::newRow("Windows") << "windows" << QStringList{} << false;
+    QTest::newRow("offscreen") << "offscreen" << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
+}
+
+void TestPlatformChoice::frame_type()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, variables);
+    QFETCH(bool, dialog);
+    QCOMPARE(frame_window_type(platform, environment_of(variables)),
+             dialog ? Qt::Dialog : Qt::Window);
 }
 
 QTEST_APPLESS_MAIN(TestPlatformChoice)

@@ -14,15 +14,21 @@ public:
     ~IsolatedSettings();
     // The native settings file of the program's store.
     QString settings_file() const;
-    // Writes raw text as the whole store (an INI file on Linux).
+    // Writes raw text as the whole store (an INI file on Linux; on Windows its keys become the
+    // registry key's values, as text).
     void write_raw(const QByteArray &content) const;
+    // The store as INI text: the file on Linux, the registry key's values on Windows.
+    QByteArray read_raw() const;
+    bool exists() const;
+    // Deletes the store; false when there was none.
+    bool remove() const;
     QString path() const { return _dir.path(); }
 
 private:
     QTemporaryDir _dir;
 };
 
-// The store as the program wrote it to disk (not QSettings' in-process cache); empty if none.
+// The store as the program wrote it (not QSettings' in-process cache), as INI text; empty if none.
 QByteArray read_store(const IsolatedSettings &store);
 
 // Whether the store on disk holds this INI line, e.g. "width=1280".

@@ -53,8 +53,6 @@ output HEADLESS-1 resolution $output position 0,0 scale $scale
 default_border none
 default_floating_border none
 focus_follows_mouse no
-for_window [class=".*"] floating enable
-for_window [app_id=".*"] floating enable
 exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null; echo "\$WAYLAND_DISPLAY \$DISPLAY" >$ready.tmp; mv $ready.tmp $ready'
 CONF
 chmod 0644 "$work/sway.conf"

@@ -33,14 +33,25 @@ std::optional<QJsonObject> find_node(const QJsonObject &node, const QString &tit
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QRect> window_rect(const QString &title)
+std::optional<QJsonObject> window_node(const QString &title)
 {
     const QJsonObject tree =
         QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}))
             .object();
-    const auto node = find_node(tree, title);
+    return find_node(tree, title);
+}
+
+} // namespace
+
+bool is_floating(const QString &title)
+{
+    const auto node = window_node(title);
+    return node && node->value(QStringLiteral("type")).toString() == QLatin1String("floating_con");
+}
+
+std::optional<QRect> window_rect(const QString &title)
+{
+    const auto node = window_node(title);
     if (!node || !node->value(QStringLiteral("visible")).toBool())
         return std::nullopt;
     const QJsonObject rect = node->value(QStringLiteral("rect")).toObject();

@@ -18,6 +18,9 @@ std::optional<QRect> window_rect(const QString &title);
 // Waits until the window with this title is in the tree, mapped, and its rectangle is stable.
 std::optional<QRect> wait_for_window(const QString &title, int timeout_ms = 10000);
 
+// Whether the window with this title floats (a tiled window takes its tile's size).
+bool is_floating(const QString &title);
+
 // Runs a sway command on the windows with this title; false when sway refused it.
 bool command_on(const QString &title, const QString &command);
 

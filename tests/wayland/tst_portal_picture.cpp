@@ -15,6 +15,7 @@ class TestPortalPicture : public QObject
 private slots:
     void cut_data();
     void cut();
+    void fractional_scale();
     void refused_data();
     void refused();
     void disposable_data();
@@ -69,6 +70,18 @@ void TestPortalPicture::cut()
         }
 }
 
+void TestPortalPicture::fractional_scale()
+{
+    // A 1600 x 900 output at 1.5: XWayland's screen is 1064 x 600, not 1066.67 x 600.
+    const QImage picture = pattern_image(QSize(1600, 900));
+    const QRect box(150, 75, 400, 150);
+    const GrabResult result = cut_portal_picture(picture, {QRect(0, 0, 1064, 600)}, box);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.scale, 1.5);
+    const QString difference = first_difference(result.image, picture.copy(225, 113, 600, 225));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
 void TestPortalPicture::refused_data()
 {
     QTest::addColumn<QSize>("picture");
@@ -76,6 +89,9 @@ void TestPortalPicture::refused_data()
     QTest::newRow("smaller than the screen")
         << QSize(320, 180) << QStringLiteral("（320 × 180）が画面全体（640 × 360）より小さく");
     QTest::newRow("narrower only") << QSize(639, 360) << QStringLiteral("より小さく");
+    QTest::newRow("wider than any rounding")
+        << QSize(660, 360)
+        << QStringLiteral("（660 × 360）が画面全体（640 × 360）と縦横比が合いません");
     QTest::newRow("another shape")
         << QSize(1280, 360)
         << QStringLiteral("（1280 × 360）が画面全体（640 × 360）と縦横比が合いません");

@@ -1,7 +1,7 @@
 // The capture on a real headless Wayland session (run_with_sway.sh): the program on XWayland,
 // a native Wayland window and an X11 window painting the known pattern side by side, the frame
 // over both. The pixels come through the compositor's screen copy and through the desktop
-// portal. Run once at output scale 1 and once at scale 2 (QUENDRIX_TEST_SCALE).
+// portal. Run at output scales 1, 2 and 1.5 (QUENDRIX_TEST_SCALE).
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +52,7 @@ private:
     bool place(const QString &title, QPoint at);
 
     IsolatedSettings _isolated;
-    int _scale = 1;
+    qreal _scale = 1;
     sway_session::Helper _wayland_window;
     std::unique_ptr<PatternWindow> _x11_window;
 };
@@ -61,8 +61,10 @@ bool TestWaylandCapture::place(const QString &title, QPoint at)
 {
     if (!sway_session::wait_for_window(title))
         return false;
-    if (!sway_session::command_on(
-            title, QStringLiteral("move absolute position %1 %2").arg(at.x()).arg(at.y())))
+    if (!sway_session::command_on(title,
+                                  QStringLiteral("floating enable, move absolute position %1 %2")
+                                      .arg(at.x())
+                                      .arg(at.y())))
         return false;
     const auto rect = sway_session::wait_for_window(title);
     return rect && rect->topLeft() == at;
@@ -72,8 +74,8 @@ void TestWaylandCapture::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    _scale = qEnvironmentVariableIntValue("QUENDRIX_TEST_SCALE");
-    QVERIFY(_scale == 1 || _scale == 2);
+    _scale = qEnvironmentVariable("QUENDRIX_TEST_SCALE").toDouble();
+    QVERIFY(_scale == 1 || _scale == 2 || _scale == 1.5);
     QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
                                QProcessEnvironment::systemEnvironment()),
              GrabberKind::Wayland);
@@ -139,6 +141,12 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
     // The label may shorten a long message to the screen; its tool tip holds it whole.
     QCOMPARE(frame.panel->notification->toolTip(), message);
+    // Shown again, the frame still floats at its own size: a tile would have resized it.
+    const auto shown = sway_session::wait_for_window(FRAME_TITLE);
+    QVERIFY(shown);
+    QVERIFY(sway_session::is_floating(FRAME_TITLE));
+    QCOMPARE(shown->size(), INTERIOR.size() + QSize(6, 6));
+    QCOMPARE(QSize(frame.capture_width, frame.capture_height), INTERIOR.size());
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
@@ -146,6 +154,10 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY2(message.contains(files.first()), qPrintable(message));
     const QImage saved(QDir(out.path()).filePath(files.first()));
     QCOMPARE(saved.size(), INTERIOR.size() * _scale);
+    const QString note = QStringLiteral("（画面の倍率 %1 のため実寸 %2 × %3）")
+                             .arg(_scale)
+                             .arg(saved.width())
+                             .arg(saved.height());
     // The real position is what is stored, not the asked one.
     QSettings stored(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
     QCOMPARE(stored.value(QStringLiteral("x")).toInt(), INTERIOR.x() - 3);
@@ -168,8 +180,10 @@ void TestWaylandCapture::pixels_under_the_border()
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         return;
     }
-    QVERIFY2(message.contains(QStringLiteral("画面の倍率 2 のため実寸 800 × 300")),
-             qPrintable(message));
+    QVERIFY2(message.endsWith(note), qPrintable(message));
+    // At 1.5 the compositor interpolates: the size and the message are what can be known.
+    if (_scale != 2)
+        return;
     // Both windows' buffers are at scale 1: the compositor draws each pixel as a 2 x 2 block.
     const QImage blocks =
         expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -189,6 +203,7 @@ void TestWaylandCapture::requests_stay_apart()
             const GrabResult result = grabber->grab(box);
             QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
             QCOMPARE(result.image.size(), box.size() * _scale);
+            QCOMPARE(result.scale, _scale);
         }
     }
 }

@@ -98,7 +98,11 @@ void TestWaylandPortalFailures::fails_in_words()
     frame.set_screen_grabber(create_portal_grabber());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(sway_session::wait_for_window(QStringLiteral("Quendrix")));
+    const auto placed = sway_session::wait_for_window(QStringLiteral("Quendrix"));
+    QVERIFY(placed);
+    // A tiling compositor leaves the frame floating at its own size.
+    QVERIFY(sway_session::is_floating(QStringLiteral("Quendrix")));
+    QCOMPARE(placed->size(), frame.size());
 
     // The program goes on while it waits for the portal: timers run, nothing freezes.
     int ticks = 0;
@@ -122,6 +126,9 @@ void TestWaylandPortalFailures::fails_in_words()
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
     QCOMPARE(frame.panel->notification->toolTip(), message);
+    const auto shown = sway_session::wait_for_window(QStringLiteral("Quendrix"));
+    QVERIFY(shown && sway_session::is_floating(QStringLiteral("Quendrix")));
+    QCOMPARE(shown->size(), placed->size());
     QCOMPARE(frame.panel->notification->property("error").toBool(), true);
     QCOMPARE(QDir(frame.output_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo::exists(_small_picture));

@@ -14,29 +14,17 @@ cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++}
 
 if [ "${2:-}" = "--under-display" ]; then
     # Second stage, on the private display: one wine prefix, removed afterwards.
-    prefix=$(mktemp -d)
-    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    # shellcheck disable=SC2317 # called by the trap
-    cleanup() {
-        timeout 30 wineserver -k 2>/dev/null
-        timeout 30 wineserver -w 2>/dev/null
-        rm -rf "$prefix"
-    }
-    trap cleanup EXIT
-    started=$(date +%s%N)
-    timeout 120 wine wineboot --init >"$build_dir/wineboot.log" 2>&1 ||
-        { echo "wineboot failed:"; cat "$build_dir/wineboot.log"; exit 1; }
-    # Without this a crash opens a dialog on the display and waits for ever.
-    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-        >/dev/null 2>&1 || { echo "could not switch off the crash dialog"; exit 1; }
+    # shellcheck source=../windows/wine_prefix.sh
+    source "$source_dir/tests/windows/wine_prefix.sh"
+    trap wine_prefix_remove EXIT
+    wine_prefix_create "$build_dir" || { echo "no wine prefix could be made"; exit 1; }
     prefix_ready=$(date +%s%N)
     timeout 120 wine "$build_dir/tst_win32_layer.exe" >"$build_dir/output.txt" \
         2>"$build_dir/wine-stderr.txt"
     status=$?
     finished=$(date +%s%N)
     cat "$build_dir/output.txt"
-    echo "wine prefix $(((prefix_ready - started) / 1000000)) ms," \
-        "tests $(((finished - prefix_ready) / 1000000)) ms"
+    echo "wine prefix $wine_prefix_ms ms, tests $(((finished - prefix_ready) / 1000000)) ms"
     last=$(tail -n 1 "$build_dir/output.txt" | tr -d '\r')
     if [ "$status" -ne 0 ] || ! [[ "$last" =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]; then
         echo "wine test program failed (exit code $status); its stderr:"

@@ -1,4 +1,3 @@
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -43,25 +42,6 @@ QRect window_rect(HWND window)
     GetWindowRect(window, &rect);
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
-
-// Counts the caption double clicks the window system reports for one window.
-class CaptionDoubleClicks : public QAbstractNativeEventFilter
-{
-public:
-    explicit CaptionDoubleClicks(HWND window) : _window(window) {}
-    int count = 0;
-
-    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
-    {
-        const auto *msg = static_cast<const MSG *>(message);
-        if (msg->hwnd == _window && msg->message == WM_NCLBUTTONDBLCLK && msg->wParam == HTCAPTION)
-            ++count;
-        return false;
-    }
-
-private:
-    HWND _window;
-};
 
 bool show_frame(CaptureFrame *frame)
 {
@@ -266,12 +246,13 @@ void TestWindowsFrame::caption_double_click_keeps_size()
     // leaves out because the frame has a maximum size.
     QVERIFY(!(GetWindowLongPtrW(window, GWL_STYLE) & WS_MAXIMIZEBOX));
 
-    // A real double click in the interior, which answers the hit test as the caption.
-    CaptionDoubleClicks double_clicks(window);
-    QCoreApplication::instance()->installNativeEventFilter(&double_clicks);
-    double_click_at(QPoint(700, 450));
-    QTRY_COMPARE(double_clicks.count, 1);
-    QTest::qWait(500);
+    // What the window system does with a double click where the hit test answered "caption"
+    // (the frame's interior): the real input path runs in tst_windows_program.
+    const QPoint inside(700, 450);
+    QCOMPARE(SendMessageW(window, WM_NCHITTEST, 0, screen_point_lparam(inside)),
+             LRESULT(HTCAPTION));
+    SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, screen_point_lparam(inside));
+    QTest::qWait(300);
     QVERIFY(!IsZoomed(window));
     QCOMPARE(window_rect(window), QRect(200, 150, 1006, 606));
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));

@@ -146,37 +146,6 @@ bool is_maximized(std::uintptr_t window)
     return IsZoomed(reinterpret_cast<HWND>(window));
 }
 
-QImage window_icon(std::uintptr_t window, bool big)
-{
-    const auto handle = reinterpret_cast<HWND>(window);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(handle, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0, SMTO_ABORTIFHUNG, 5000,
-                        &result);
-    const auto icon = reinterpret_cast<HICON>(result);
-    if (!icon)
-        return QImage();
-    ICONINFO info{};
-    if (!GetIconInfo(icon, &info))
-        return QImage();
-    BITMAP bitmap{};
-    GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
-    QImage image(bitmap.bmWidth, bitmap.bmHeight, QImage::Format_ARGB32_Premultiplied);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(header.bmiHeader);
-    header.bmiHeader.biWidth = bitmap.bmWidth;
-    header.bmiHeader.biHeight = -bitmap.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, info.hbmColor, 0, UINT(bitmap.bmHeight), image.bits(),
-                               &header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return rows == bitmap.bmHeight ? image : QImage();
-}
-
 QStringList loaded_modules(qint64 process_id)
 {
     QStringList paths;

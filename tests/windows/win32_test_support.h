@@ -37,9 +37,6 @@ bool is_foreground(std::uintptr_t window);
 bool bring_to_front(std::uintptr_t window);
 bool is_maximized(std::uintptr_t window);
 
-// The big or small icon the window system shows for a window, as an ARGB image.
-QImage window_icon(std::uintptr_t window, bool big);
-
 // The full paths of the modules (exe, DLLs) loaded in a process.
 QStringList loaded_modules(qint64 process_id);
 

@@ -1,4 +1,4 @@
-#include "store_watch.h"
+#include "support/store_watch.h"
 
 #include <QFile>
 
