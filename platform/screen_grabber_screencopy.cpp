@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstring>
 #include <vector>
@@ -187,10 +186,10 @@ private:
 GrabResult ScreencopyGrabber::grab(const QRect &box)
 {
     // One output per copy: a box across outputs, or beyond them, is the fallback's.
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (!screen->geometry().contains(box))
+    for (const QRect &screen : screen_geometries()) {
+        if (!screen.contains(box))
             continue;
-        GrabResult result = _copy(box, screen->geometry());
+        GrabResult result = _copy(box, screen);
         if (!result.image.isNull())
             return result;
         break;

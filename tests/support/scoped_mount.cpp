@@ -6,7 +6,6 @@
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
-#include <utility>
 
 namespace {
 
@@ -38,16 +37,6 @@ bool ScopedMount::enter_private_namespace()
 QString ScopedMount::unavailable_reason()
 {
     return namespace_problem;
-}
-
-ScopedMount::ScopedMount(const QString &folder, const QString &error)
-    : _folder(error.isEmpty() ? folder : QString()), _error(error)
-{
-}
-
-ScopedMount::ScopedMount(ScopedMount &&other) noexcept
-    : _folder(std::exchange(other._folder, QString())), _error(other._error)
-{
 }
 
 ScopedMount::~ScopedMount()

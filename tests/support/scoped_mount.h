@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // A mount made by a test, undone when the object goes. Tests call enter_private_namespace()
 // first thing in main, so that even a crashed or killed test leaves no mount behind: the
 // mounts die with the test's own mount namespace.
@@ -19,7 +21,10 @@ public:
     // folder itself, remounted read-only in place.
     static ScopedMount read_only_bind(const QString &folder);
 
-    ScopedMount(ScopedMount &&other) noexcept;
+    ScopedMount(ScopedMount &&other) noexcept
+        : _folder(std::exchange(other._folder, QString())), _error(other._error)
+    {
+    }
     ScopedMount &operator=(ScopedMount &&) = delete;
     ScopedMount(const ScopedMount &) = delete;
     ~ScopedMount();
@@ -28,7 +33,11 @@ public:
     QString error() const { return _error; }
 
 private:
-    ScopedMount(const QString &folder, const QString &error);
+    // A mount of folder, or none (and why) when error is set.
+    ScopedMount(const QString &folder, const QString &error)
+        : _folder(error.isEmpty() ? folder : QString()), _error(error)
+    {
+    }
 
     QString _folder;
     QString _error;

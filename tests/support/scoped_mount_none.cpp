@@ -1,7 +1,5 @@
 #include "scoped_mount.h"
 
-#include <utility>
-
 // Platforms without mount namespaces (Windows): every mount is refused, saying why.
 namespace {
 
@@ -17,16 +15,6 @@ bool ScopedMount::enter_private_namespace()
 QString ScopedMount::unavailable_reason()
 {
     return UNAVAILABLE;
-}
-
-ScopedMount::ScopedMount(const QString &folder, const QString &error)
-    : _folder(error.isEmpty() ? folder : QString()), _error(error)
-{
-}
-
-ScopedMount::ScopedMount(ScopedMount &&other) noexcept
-    : _folder(std::exchange(other._folder, QString())), _error(other._error)
-{
 }
 
 ScopedMount::~ScopedMount() = default;
