@@ -65,9 +65,13 @@ bool InstalledProgram::_find_frame()
 
 int InstalledProgram::quit()
 {
-    run_tool(QStringLiteral("xdotool"), {"key", "Escape"});
-    if (_process.waitForFinished(10000) && _process.exitStatus() == QProcess::NormalExit)
-        return _process.exitCode();
+    // Right after the frame maps, the program may not hold the keyboard focus yet and the key
+    // goes elsewhere: it is sent again until the program ends.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run_tool(QStringLiteral("xdotool"), {"key", "Escape"});
+        if (_process.waitForFinished(2000))
+            return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+    }
     _process.kill();
     _process.waitForFinished();
     return -1;
