@@ -8,8 +8,10 @@ inline constexpr int BORDER_WIDTH = 3;
 inline constexpr int RESIZE_MARGIN = 8;
 inline constexpr int MIN_CAPTURE_SIZE = 50;
 inline constexpr int MAX_CAPTURE_SIZE = 16384;
-inline constexpr int MIN_OUTER_SIZE = MIN_CAPTURE_SIZE + 2 * BORDER_WIDTH;
-inline constexpr int MAX_OUTER_SIZE = MAX_CAPTURE_SIZE + 2 * BORDER_WIDTH;
+// The window is this much wider and taller than the capture: a border on either side.
+inline constexpr int BORDERS = 2 * BORDER_WIDTH;
+inline constexpr int MIN_OUTER_SIZE = MIN_CAPTURE_SIZE + BORDERS;
+inline constexpr int MAX_OUTER_SIZE = MAX_CAPTURE_SIZE + BORDERS;
 
 inline constexpr std::array<std::pair<int, int>, 4> PRESETS = {{
     {1000, 600},
@@ -17,6 +19,9 @@ inline constexpr std::array<std::pair<int, int>, 4> PRESETS = {{
     {1200, 675},
     {1280, 720},
 }};
+// The capture size before anything was stored: the first preset.
+inline constexpr int FIRST_RUN_CAPTURE_WIDTH = PRESETS[0].first;
+inline constexpr int FIRST_RUN_CAPTURE_HEIGHT = PRESETS[0].second;
 
 inline constexpr const char *APP_ORGANIZATION = "Morvessa";
 inline constexpr const char *APP_NAME = "Quendrix";

@@ -27,16 +27,12 @@ QString resource_path(const QString &relative_path)
 
 void enable_per_monitor_dpi_awareness()
 {
-#ifdef Q_OS_WIN
     win32::enable_per_monitor_dpi_awareness();
-#endif
 }
 
 void set_windows_app_user_model_id()
 {
-#ifdef Q_OS_WIN
     win32::set_app_user_model_id(APP_USER_MODEL_ID);
-#endif
 }
 
 void disable_toolkit_scaling()

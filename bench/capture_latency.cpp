@@ -12,8 +12,8 @@
 #include "bench/capture_timing.h"
 #include "capture_frame/capture_frame.h"
 #include "platform/screen_grabber.h"
-#include "tests/root_background.h"
-#include "tests/support/test_support.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
 
 int main(int argc, char *argv[])
 {

@@ -15,10 +15,10 @@
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
 #include "capture_frame/capture_frame.h"
-#include "platform/grabber_backends.h"
 #include "platform/platform_choice.h"
-#include "tests/support/test_support.h"
-#include "tests/wayland/sway_session.h"
+#include "platform/screen_grabber_backends.h"
+#include "support/test_support.h"
+#include "wayland/sway_session.h"
 
 namespace {
 

@@ -26,9 +26,10 @@
 
 #include "bench/busy_picture.h"
 #include "bench/measure.h"
-#include "capture_frame/capture_file.h"
-#include "capture_frame/png_encoder.h"
-#include "platform/x11_screen_grabber.h"
+#include "platform/screen_grabber.h"
+#include "platform/screen_grabber_x11.h"
+#include "png/png_encoder.h"
+#include "saving/capture_file.h"
 
 #include <xcb/xcb.h>
 

@@ -103,9 +103,9 @@ void CaptureFrame::_resize_window()
 {
     const bool previous = _programmatic_geometry;
     _programmatic_geometry = true;
-    _backdrop_before_cover(this, QRect(pos(), QSize(capture_width + 2 * BORDER_WIDTH,
-                                                    capture_height + 2 * BORDER_WIDTH)));
-    resize(capture_width + 2 * BORDER_WIDTH, capture_height + 2 * BORDER_WIDTH);
+    const QSize outer(capture_width + BORDERS, capture_height + BORDERS);
+    _backdrop_before_cover(this, QRect(pos(), outer));
+    resize(outer);
     _programmatic_geometry = previous;
 }
 
@@ -123,7 +123,7 @@ void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
 
 void CaptureFrame::swap_size()
 {
-    set_capture_size(capture_height, capture_width, QStringLiteral("custom"));
+    set_capture_size(capture_height, capture_width, SIZE_MODE_CUSTOM);
 }
 
 void CaptureFrame::paintEvent(QPaintEvent *)
@@ -171,12 +171,10 @@ void CaptureFrame::showEvent(QShowEvent *event)
 
 void CaptureFrame::_configure_windows_taskbar_style()
 {
-#ifdef Q_OS_WIN
     if (_taskbar_style_configured)
         return;
     if (win32::configure_taskbar_style(std::uintptr_t(winId())))
         _taskbar_style_configured = true;
-#endif
 }
 
 void CaptureFrame::closeEvent(QCloseEvent *event)
@@ -191,10 +189,7 @@ QScreen *CaptureFrame::_capture_screen() const
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return QGuiApplication::primaryScreen();
-    QList<QRect> geometries;
-    for (const QScreen *screen : screens)
-        geometries.append(screen->geometry());
-    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), geometries));
+    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), screen_geometries()));
 }
 
 void CaptureFrame::position_control_bar()
@@ -225,13 +220,13 @@ void CaptureFrame::moveEvent(QMoveEvent *event)
 
 void CaptureFrame::resizeEvent(QResizeEvent *event)
 {
-    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - 2 * BORDER_WIDTH);
-    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - 2 * BORDER_WIDTH);
+    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - BORDERS);
+    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - BORDERS);
     if (!_programmatic_geometry &&
         (actual_width != capture_width || actual_height != capture_height)) {
         capture_width = actual_width;
         capture_height = actual_height;
-        size_mode = QStringLiteral("custom");
+        size_mode = SIZE_MODE_CUSTOM;
         panel->update_values(capture_width, capture_height, output_folder, size_mode);
         _settings_save_timer->start();
     }

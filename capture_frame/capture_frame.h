@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -11,8 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
+#include "app_constants.h"
 #include "platform/edges.h"
 
 class CompositorWatch;
@@ -22,6 +23,17 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
+
+// The size mode's texts, as the settings store them: picked from the presets, or any other size.
+inline constexpr QLatin1StringView SIZE_MODE_PRESET("preset");
+inline constexpr QLatin1StringView SIZE_MODE_CUSTOM("custom");
+
+// How a capture ended: the message the bar shows, red when error.
+struct CaptureOutcome
+{
+    QString message;
+    bool error = false;
+};
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -48,22 +60,19 @@ public:
     // Replaces the platform's grabber, e.g. with one that fails.
     void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
     void choose_folder();
-    QString _next_output_path() const;
 
     void _save_settings();
-    int _setting_int(const QString &key, int default_value) const;
-    QRect _virtual_geometry() const;
-    void _restore_position();
-    void _resize_window();
-    void _configure_windows_taskbar_style();
 
-    EdgeSet _hit_test_edges(QPoint position) const;
+    // Gives the frame its own taskbar button on Windows, once; the Windows tests call it again.
+    void _configure_windows_taskbar_style();
+    bool _taskbar_style_configured = false;
+
     void _update_resize_cursor(QPoint position);
     void _resize_from_global(QPoint global_position);
 
     QSettings settings;
-    int capture_width = 1000;
-    int capture_height = 600;
+    int capture_width = FIRST_RUN_CAPTURE_WIDTH;
+    int capture_height = FIRST_RUN_CAPTURE_HEIGHT;
     QString output_folder;
     QString size_mode;
     std::optional<QPoint> drag_offset;
@@ -72,7 +81,6 @@ public:
     std::optional<QPoint> resize_start_global;
     bool capture_in_progress = false;
     bool _programmatic_geometry = true;
-    bool _taskbar_style_configured = false;
     QTimer *_settings_save_timer = nullptr;
     ControlPanel *panel = nullptr;
     QList<QShortcut *> shortcuts;
@@ -103,17 +111,28 @@ protected:
 private:
     enum class CaptureTarget { File, Clipboard };
 
+    // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
+    // the timer grabs and saves or copies, the windows come back and the bar tells the outcome.
     void _start_capture(CaptureTarget target);
     void _perform_capture(const QRect &rect, CaptureTarget target);
-    // Grabs and saves or copies; returns the message and whether it is an error.
-    std::pair<QString, bool> _attempt_capture(const QRect &rect, CaptureTarget target);
-    // Saves image; returns the message and whether it is an error.
-    std::pair<QString, bool> _save_to_file(const QImage &image, const QRect &rect,
-                                           const QDateTime &time);
-    std::pair<QString, bool> _copy_to_clipboard(const QImage &image);
-    void _read_settings();
-    void _create_shortcuts();
+    CaptureOutcome _attempt_capture(const QRect &rect, CaptureTarget target);
+    CaptureOutcome _save_to_file(const QImage &image, const QRect &rect, const QDateTime &time);
+    CaptureOutcome _copy_to_clipboard(const QImage &image);
     void _show_after_capture();
+    void _report(const CaptureOutcome &outcome);
+    // The failure's message: why, after the target's "could not save" or "could not copy".
+    static CaptureOutcome _failure(CaptureTarget target, const QString &why);
+    // The grabber of every capture, made on first use.
+    ScreenGrabber *_screen_grabber();
+    // The path to write a capture taken at time to: the first free name of its series.
+    QString _next_output_path(const QDateTime &time) const;
+    void _read_settings();
+    int _setting_int(const QString &key, int default_value) const;
+    QRect _virtual_geometry() const;
+    void _restore_position();
+    void _resize_window();
+    EdgeSet _hit_test_edges(QPoint position) const;
+    void _create_shortcuts();
     // The end of every user resize, from the mouse or the keys: the window takes target and
     // the capture size follows it.
     void _apply_interactive_geometry(const QRect &target);

@@ -12,19 +12,15 @@
 #include <new>
 
 #include "app_constants.h"
-#include "capture_frame/capture_file.h"
 #include "capture_frame/frame_geometry.h"
 #include "control_panel/control_panel.h"
 #include "platform/screen_grabber.h"
 #include "platform/window_position.h"
+#include "saving/capture_file.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
 
 namespace {
-
-QString failure_prefix(bool to_file)
-{
-    return to_file ? QStringLiteral("保存できませんでした: ")
-                   : QStringLiteral("コピーできませんでした: ");
-}
 
 // Said after a success where the picture holds more pixels than the frame's size: the real
 // size, so that nobody takes it for the size in the bar.
@@ -45,6 +41,11 @@ void CaptureFrame::capture()
     _start_capture(CaptureTarget::File);
 }
 
+void CaptureFrame::set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber)
+{
+    _grabber = std::move(grabber);
+}
+
 void CaptureFrame::_start_capture(CaptureTarget target)
 {
     if (capture_in_progress)
@@ -55,13 +56,10 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     const std::optional<QPoint> position = window_system_position(this);
     if (!position) {
         capture_in_progress = false;
-        const QString message =
-            failure_prefix(target == CaptureTarget::File) +
-            QStringLiteral(
-                "この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
-                .arg(QGuiApplication::platformName());
-        panel->show_notification(message, true);
-        emit capture_finished(false, message);
+        _report(_failure(
+            target, QStringLiteral(
+                        "この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
+                        .arg(QGuiApplication::platformName())));
         return;
     }
     if (*position != geometry().topLeft()) {
@@ -81,76 +79,58 @@ void CaptureFrame::_start_capture(CaptureTarget target)
                        [this, rect, target] { _perform_capture(rect, target); });
 }
 
-QString CaptureFrame::_next_output_path() const
-{
-    return next_free_capture_path(output_folder, capture_time_stamp(_clock()));
-}
-
-void CaptureFrame::set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber)
-{
-    _grabber = std::move(grabber);
-}
-
 void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target)
 {
-    const QString failed = failure_prefix(target == CaptureTarget::File);
-    std::pair<QString, bool> outcome;
+    CaptureOutcome outcome;
     // Whatever goes wrong, the windows must come back and the failure must be shown.
     try {
         outcome = _attempt_capture(rect, target);
     } catch (const std::bad_alloc &) {
-        outcome = {failed + QStringLiteral("メモリが足りません"), true};
+        outcome = _failure(target, QStringLiteral("メモリが足りません"));
     } catch (const std::exception &error) {
-        outcome = {failed + QString::fromLocal8Bit(error.what()), true};
+        outcome = _failure(target, QString::fromLocal8Bit(error.what()));
     }
-
     _show_after_capture();
-    panel->show_notification(outcome.first, outcome.second);
-    emit capture_finished(!outcome.second, outcome.first);
+    _report(outcome);
 }
 
-std::pair<QString, bool> CaptureFrame::_attempt_capture(const QRect &rect, CaptureTarget target)
+CaptureOutcome CaptureFrame::_attempt_capture(const QRect &rect, CaptureTarget target)
 {
-    const QString failed = failure_prefix(target == CaptureTarget::File);
     if (target == CaptureTarget::File) {
-        const QString failure = make_output_folder(output_folder);
-        if (!failure.isEmpty())
-            return {failed + failure, true};
+        if (const QString failure = make_output_folder(output_folder); !failure.isEmpty())
+            return _failure(target, failure);
     }
     const QDateTime now = _clock();
-    if (!_grabber)
-        _grabber = create_screen_grabber();
-    const GrabResult grabbed = _grabber->grab(rect);
+    const GrabResult grabbed = _screen_grabber()->grab(rect);
     if (grabbed.image.isNull() || grabbed.image.size() != device_size(rect, grabbed.scale))
-        return {failed + (grabbed.error.isEmpty()
-                              ? QStringLiteral("画面の画像を取得できませんでした")
-                              : grabbed.error),
-                true};
-    auto outcome = target == CaptureTarget::File ? _save_to_file(grabbed.image, rect, now)
-                                                 : _copy_to_clipboard(grabbed.image);
-    if (!outcome.second)
-        outcome.first += device_size_note(grabbed.image, grabbed.scale);
+        return _failure(target, grabbed.error.isEmpty()
+                                    ? QStringLiteral("画面の画像を取得できませんでした")
+                                    : grabbed.error);
+    CaptureOutcome outcome = target == CaptureTarget::File ? _save_to_file(grabbed.image, rect, now)
+                                                           : _copy_to_clipboard(grabbed.image);
+    if (!outcome.error)
+        outcome.message += device_size_note(grabbed.image, grabbed.scale);
     return outcome;
 }
 
-std::pair<QString, bool> CaptureFrame::_copy_to_clipboard(const QImage &image)
+CaptureOutcome CaptureFrame::_save_to_file(const QImage &image, const QRect &rect,
+                                           const QDateTime &time)
+{
+    const SavedCapture saved = save_capture(
+        image, output_folder, [this, &time] { return _next_output_path(time); }, {time, rect});
+    if (saved.path.isEmpty())
+        return _failure(CaptureTarget::File, saved.error);
+    return {QStringLiteral("保存しました: ") + QFileInfo(saved.path).fileName(), false};
+}
+
+CaptureOutcome CaptureFrame::_copy_to_clipboard(const QImage &image)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
-        return {QStringLiteral("コピーできませんでした: クリップボードがありません"), true};
+        return _failure(CaptureTarget::Clipboard, QStringLiteral("クリップボードがありません"));
     // The clipboard shares the image; on X11 it is served for as long as the program runs.
     clipboard->setImage(image);
     return {QStringLiteral("クリップボードにコピーしました"), false};
-}
-
-std::pair<QString, bool> CaptureFrame::_save_to_file(const QImage &image, const QRect &rect,
-                                                     const QDateTime &time)
-{
-    const SavedCapture saved =
-        save_capture(image, output_folder, capture_time_stamp(time), {time, rect});
-    if (saved.path.isEmpty())
-        return {QStringLiteral("保存できませんでした: ") + saved.error, true};
-    return {QStringLiteral("保存しました: ") + QFileInfo(saved.path).fileName(), false};
 }
 
 void CaptureFrame::_show_after_capture()
@@ -162,6 +142,32 @@ void CaptureFrame::_show_after_capture()
     panel->raise();
     activateWindow();
     capture_in_progress = false;
+}
+
+void CaptureFrame::_report(const CaptureOutcome &outcome)
+{
+    panel->show_notification(outcome.message, outcome.error);
+    emit capture_finished(!outcome.error, outcome.message);
+}
+
+CaptureOutcome CaptureFrame::_failure(CaptureTarget target, const QString &why)
+{
+    const QString failed = target == CaptureTarget::File
+                               ? QStringLiteral("保存できませんでした: ")
+                               : QStringLiteral("コピーできませんでした: ");
+    return {failed + why, true};
+}
+
+ScreenGrabber *CaptureFrame::_screen_grabber()
+{
+    if (!_grabber)
+        _grabber = create_screen_grabber();
+    return _grabber.get();
+}
+
+QString CaptureFrame::_next_output_path(const QDateTime &time) const
+{
+    return next_free_capture_path(output_folder, capture_time_stamp(time));
 }
 
 void CaptureFrame::choose_folder()

@@ -14,7 +14,6 @@ EdgeSet CaptureFrame::_hit_test_edges(QPoint position) const
 
 bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qintptr *result)
 {
-#ifdef Q_OS_WIN
     // Every point answers with an edge or the caption, so the window system itself runs the
     // move and resize loops of this borderless window.
     ScreenPoint point;
@@ -29,7 +28,6 @@ bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qint
         *result = answer;
         return true;
     }
-#endif
     return QWidget::nativeEvent(event_type, message, result);
 }
 
@@ -118,9 +116,9 @@ void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
     _backdrop_before_cover(this, target);
     setGeometry(target);
-    capture_width = target.width() - 2 * BORDER_WIDTH;
-    capture_height = target.height() - 2 * BORDER_WIDTH;
-    size_mode = QStringLiteral("custom");
+    capture_width = target.width() - BORDERS;
+    capture_height = target.height() - BORDERS;
+    size_mode = SIZE_MODE_CUSTOM;
     panel->update_values(capture_width, capture_height, output_folder, size_mode);
     position_control_bar();
     update();

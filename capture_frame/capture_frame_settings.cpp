@@ -1,11 +1,10 @@
 #include "capture_frame.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "capture_frame/frame_geometry.h"
 #include "capture_frame/setting_value.h"
+#include "platform/screen_grabber.h"
 
 int CaptureFrame::_setting_int(const QString &key, int default_value) const
 {
@@ -14,11 +13,12 @@ int CaptureFrame::_setting_int(const QString &key, int default_value) const
 
 void CaptureFrame::_read_settings()
 {
-    capture_width = frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("width"), 1000));
-    capture_height =
-        frame_geometry::clamp_capture_size(_setting_int(QStringLiteral("height"), 600));
+    capture_width = frame_geometry::clamp_capture_size(
+        _setting_int(QStringLiteral("width"), FIRST_RUN_CAPTURE_WIDTH));
+    capture_height = frame_geometry::clamp_capture_size(
+        _setting_int(QStringLiteral("height"), FIRST_RUN_CAPTURE_HEIGHT));
     output_folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
-    size_mode = settings.value(QStringLiteral("sizeMode"), QStringLiteral("preset")).toString();
+    size_mode = settings.value(QStringLiteral("sizeMode"), QString(SIZE_MODE_PRESET)).toString();
 }
 
 void CaptureFrame::_save_settings()
@@ -34,16 +34,14 @@ void CaptureFrame::_save_settings()
 
 QRect CaptureFrame::_virtual_geometry() const
 {
-    QList<QRect> geometries;
-    for (const QScreen *screen : QGuiApplication::screens())
-        geometries.append(screen->geometry());
-    return frame_geometry::virtual_geometry(geometries);
+    return frame_geometry::virtual_geometry(screen_geometries());
 }
 
 void CaptureFrame::_restore_position()
 {
     const QRect virtual_rect = _virtual_geometry();
-    const QPoint stored(_setting_int(QStringLiteral("x"), virtual_rect.x() + 40),
-                        _setting_int(QStringLiteral("y"), virtual_rect.y() + 40));
+    const QPoint first_run = frame_geometry::first_run_position(virtual_rect);
+    const QPoint stored(_setting_int(QStringLiteral("x"), first_run.x()),
+                        _setting_int(QStringLiteral("y"), first_run.y()));
     move(frame_geometry::start_position(stored, virtual_rect));
 }

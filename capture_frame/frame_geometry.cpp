@@ -21,6 +21,11 @@ QRect virtual_geometry(const QList<QRect> &screens)
     return united;
 }
 
+QPoint first_run_position(const QRect &virtual_rect)
+{
+    return virtual_rect.topLeft() + QPoint(40, 40);
+}
+
 QPoint start_position(QPoint stored, const QRect &virtual_rect)
 {
     // In 64 bits: a stored corner near the int limits must not overflow QRect's arithmetic.
@@ -28,7 +33,7 @@ QPoint start_position(QPoint stored, const QRect &virtual_rect)
     const qint64 top = stored.y();
     const bool intersects = left <= virtual_rect.right() && left + 79 >= virtual_rect.left() &&
                             top <= virtual_rect.bottom() && top + 79 >= virtual_rect.top();
-    return intersects ? stored : virtual_rect.topLeft() + QPoint(40, 40);
+    return intersects ? stored : first_run_position(virtual_rect);
 }
 
 int capture_screen_index(const QRect &frame, const QList<QRect> &screens)

@@ -17,8 +17,11 @@ int clamp_capture_size(int value);
 // Bounding rectangle of all screens' full geometries; 1920 x 1080 at the origin with none.
 QRect virtual_geometry(const QList<QRect> &screens);
 
-// The stored top-left corner if the 80 x 80 square there touches the virtual desktop, else the
-// desktop's top-left corner plus (40, 40).
+// Where the frame starts when nothing is stored: the desktop's top-left corner plus (40, 40).
+QPoint first_run_position(const QRect &virtual_rect);
+
+// The stored top-left corner if the 80 x 80 square there touches the virtual desktop, else
+// first_run_position.
 QPoint start_position(QPoint stored, const QRect &virtual_rect);
 
 // Index of the screen sharing the largest area with frame; ties go to the earlier screen, so a

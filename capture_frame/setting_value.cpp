@@ -1,10 +1,12 @@
-#include "setting_value.h"
+#include "capture_frame/setting_value.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
+
+#include "saving/output_folder.h"
 
 namespace {
 
@@ -72,6 +74,6 @@ QString output_folder_value(const QVariant &value)
 {
     const QString folder = value.toString();
     if (folder.trimmed().isEmpty())
-        return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
+        return default_output_folder();
     return QDir::fromNativeSeparators(folder);
 }

@@ -12,10 +12,12 @@
 #include <new>
 
 #include "app_constants.h"
-#include "capture_frame/capture_file.h"
 #include "capture_frame/setting_value.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
+#include "saving/capture_file.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ SavedCapture capture(const CommandLine &command)
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return {QString(), out.errorString()};
-    const QString error = write_png(grabbed.image, &out, info);
+    const QString error = write_png(grabbed.image, &out, png_text_chunks(info));
     return {error.isEmpty() ? QStringLiteral("-") : QString(), error};
 }
 

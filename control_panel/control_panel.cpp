@@ -184,11 +184,11 @@ void ControlPanel::on_size_selection_changed(int index)
     const bool custom = !data.isValid();
     custom_widget->setVisible(custom);
     if (custom) {
-        owner->size_mode = QStringLiteral("custom");
+        owner->size_mode = SIZE_MODE_CUSTOM;
         owner->_save_settings();
     } else {
         const QSize size = data.toSize();
-        owner->set_capture_size(size.width(), size.height(), QStringLiteral("preset"));
+        owner->set_capture_size(size.width(), size.height(), SIZE_MODE_PRESET);
     }
     adjustSize();
     owner->position_control_bar();
@@ -217,7 +217,7 @@ void ControlPanel::apply_custom_size()
                           true);
         return;
     }
-    owner->set_capture_size(width, height, QStringLiteral("custom"));
+    owner->set_capture_size(width, height, SIZE_MODE_CUSTOM);
 }
 
 void ControlPanel::update_values(int width, int height, const QString &folder, const QString &mode)
@@ -226,7 +226,7 @@ void ControlPanel::update_values(int width, int height, const QString &folder, c
     height_edit->setText(QString::number(height));
 
     int preset_index = -1;
-    if (mode == QLatin1String("preset")) {
+    if (mode == SIZE_MODE_PRESET) {
         for (int i = 0; i < int(PRESETS.size()); ++i) {
             const QVariant data = size_combo->itemData(i);
             if (data.isValid() && data.toSize() == QSize(width, height)) {

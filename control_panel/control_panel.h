@@ -36,7 +36,6 @@ public:
 public slots:
     void on_size_selection_changed(int index);
     void apply_custom_size();
-    void _hide_notification();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -44,6 +43,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void _hide_notification();
 
 private:
     void _fit_fixed_widths();

@@ -1,14 +1,23 @@
-#include "screen_grabber.h"
+#include "platform/screen_grabber.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QRegion>
+#include <QScreen>
 
 #include <cmath>
 
-#include "platform/grabber_backends.h"
 #include "platform/platform_choice.h"
+#include "platform/screen_grabber_backends.h"
+
+QList<QRect> screen_geometries()
+{
+    QList<QRect> geometries;
+    for (const QScreen *screen : QGuiApplication::screens())
+        geometries.append(screen->geometry());
+    return geometries;
+}
 
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
 {
@@ -46,12 +55,4 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
     if (grabber)
         return grabber;
     return std::make_unique<UnsupportedScreenGrabber>(platform);
-}
-
-UnsupportedScreenGrabber::UnsupportedScreenGrabber(const QString &platform) : _platform(platform) {}
-
-GrabResult UnsupportedScreenGrabber::grab(const QRect &)
-{
-    return {QImage(), QStringLiteral("この環境（%1）では画面をキャプチャできません")
-                          .arg(_platform.isEmpty() ? QStringLiteral("unknown") : _platform)};
 }

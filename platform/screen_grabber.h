@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
 // The back end for the platform the application runs on; one that always fails, with a message
 // saying so, where the screen can't be grabbed.
 std::unique_ptr<ScreenGrabber> create_screen_grabber();
+
+// Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
+QList<QRect> screen_geometries();
 
 // Paints black what of image (covering box) lies outside every screen geometry.
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens);

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "root_background.h"
+#include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,7 +92,7 @@ void TestCommandLine::initTestCase()
     for (const QScreen *screen : QGuiApplication::screens())
         _screens.append(screen->geometry());
     QCOMPARE(_screens.size(), 2);
-    _desktop = noise_pattern(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
 
     _folder = QDir(_work.path()).filePath(QStringLiteral("several/levels/deep"));

@@ -14,8 +14,8 @@
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
 #include "reliability/capture_checks.h"
-#include "reliability/scoped_mount.h"
 #include "support/pattern_window.h"
+#include "support/scoped_mount.h"
 #include "support/test_support.h"
 
 namespace {

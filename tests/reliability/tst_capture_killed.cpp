@@ -13,6 +13,7 @@
 #include "capture_frame/capture_frame.h"
 #include "platform/screen_grabber.h"
 #include "reliability/capture_checks.h"
+#include "support/fake_grabber.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 
@@ -21,19 +22,6 @@ namespace {
 const QSize LARGE(8000, 8000);
 const char *CHILD_FLAG = "--write-capture";
 
-// Hands the frame incompressible pixels and tells the parent the moment writing begins.
-class NoiseGrabber : public ScreenGrabber
-{
-public:
-    GrabResult grab(const QRect &box) override
-    {
-        QImage image = pattern_image(box.size());
-        std::fputs("grabbed\n", stdout);
-        std::fflush(stdout);
-        return {image, QString()};
-    }
-};
-
 // The child: the real frame saving one large capture into the folder, then exiting.
 int write_one_capture(int argc, char *argv[], const QString &folder)
 {
@@ -41,7 +29,13 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
     QApplication app(argc, argv);
     CaptureFrame frame;
     frame.set_capture_size(LARGE.width(), LARGE.height(), QStringLiteral("custom"));
-    frame.set_screen_grabber(std::make_unique<NoiseGrabber>());
+    // Incompressible pixels; the parent learns the moment writing begins.
+    frame.set_screen_grabber(std::make_unique<FakeGrabber>([](const QRect &box) {
+        QImage image = pattern_image(box.size());
+        std::fputs("grabbed\n", stdout);
+        std::fflush(stdout);
+        return GrabResult{image, QString()};
+    }));
     frame.output_folder = folder;
     QObject::connect(&frame, &CaptureFrame::capture_finished, &app,
                      [&app](bool ok, const QString &message) {

@@ -3,22 +3,6 @@
 #include <QPainter>
 #include <QTest>
 
-QImage pattern_image(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            quint32 h = quint32(x) * 0x9E3779B1u ^ quint32(y) * 0x85EBCA77u;
-            h ^= h >> 15;
-            h *= 0x2C1B3C6Du;
-            h ^= h >> 12;
-            line[x] = 0xff000000u | (h & 0xffffffu);
-        }
-    }
-    return image;
-}
-
 PatternWindow::PatternWindow(const QRect &geometry)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint),
       _image(pattern_image(geometry.size()))

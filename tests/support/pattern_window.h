@@ -3,9 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-// A deterministic, high-entropy picture: every pixel differs from its neighbours, so an
-// offset, a scaled copy or a stray border pixel never matches it by chance.
-QImage pattern_image(QSize size);
+#include "support/patterns.h"
 
 // A frameless window covering geometry that paints pattern_image 1:1 (device pixels), for
 // tests that compare a capture with what was on the screen.

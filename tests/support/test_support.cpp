@@ -112,6 +112,16 @@ bool IsolatedSettings::remove() const
 #endif
 }
 
+QByteArray read_store(const IsolatedSettings &store)
+{
+    return store.read_raw();
+}
+
+bool store_has(const IsolatedSettings &store, const QByteArray &line)
+{
+    return read_store(store).split('\n').contains(line);
+}
+
 namespace {
 
 QString rgb_text(QRgb value)

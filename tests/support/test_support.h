@@ -28,6 +28,12 @@ private:
     QTemporaryDir _dir;
 };
 
+// The store as the program wrote it (not QSettings' in-process cache), as INI text; empty if none.
+QByteArray read_store(const IsolatedSettings &store);
+
+// Whether the store on disk holds this INI line, e.g. "width=1280".
+bool store_has(const IsolatedSettings &store, const QByteArray &line);
+
 // The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
 // empty text when they are equal in size and every pixel (alpha is not compared).
 QString first_difference(const QImage &actual, const QImage &expected);

@@ -15,7 +15,7 @@
 
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
-#include "platform/grabber_backends.h"
+#include "platform/screen_grabber_backends.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "sway_session.h"

@@ -21,10 +21,11 @@ trap 'rm -f "$probe"' EXIT
 printf '#include <QtGlobal>\n#ifndef Q_OS_WIN\n#error Q_OS_WIN is not defined\n#endif\n' >"$probe"
 "$cxx" "${flags[@]}" "$probe" || { echo "the mingw compiler does not see a Windows target"; exit 1; }
 
-# The sources with a Q_OS_WIN branch and the Windows-only files the build picks for WIN32;
+# The sources that call the Win32 layer and the Windows-only files the build picks for WIN32;
 # any other source that gains a Q_OS_WIN branch joins on its own.
 files=(startup.cpp capture_frame/capture_frame.cpp capture_frame/capture_frame_mouse.cpp
-    platform/windows_screen_grabber.cpp platform/file_claim_windows.cpp)
+    platform/screen_grabber_windows.cpp platform/file_claim_windows.cpp
+    platform/window_position_windows.cpp)
 while IFS= read -r file; do
     file=${file#./}
     [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")

@@ -17,7 +17,7 @@
 #include "capture_frame/capture_frame.h"
 #include "control_panel/control_panel.h"
 #include "platform/window_position.h"
-#include "root_background.h"
+#include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
@@ -88,7 +88,7 @@ private:
 void TestTruePosition::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    _desktop = noise_pattern(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
     _window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY(_window_manager.waitForStarted());

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/x11_screen_grabber.h"
-#include "root_background.h"
+#include "platform/screen_grabber_x11.h"
+#include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,7 +77,7 @@ void TestX11SharedMemory::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     for (const QScreen *screen : QGuiApplication::screens())
         _screens.append(screen->geometry());
-    _desktop = noise_pattern(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
     QVERIFY(segments_of({QCoreApplication::applicationPid()}) >= 0);
 }

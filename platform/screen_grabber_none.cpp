@@ -1,0 +1,10 @@
+#include "platform/screen_grabber_backends.h"
+
+// Every build has it: platforms without a back end of ours fail every capture in words.
+UnsupportedScreenGrabber::UnsupportedScreenGrabber(const QString &platform) : _platform(platform) {}
+
+GrabResult UnsupportedScreenGrabber::grab(const QRect &)
+{
+    return {QImage(), QStringLiteral("この環境（%1）では画面をキャプチャできません")
+                          .arg(_platform.isEmpty() ? QStringLiteral("unknown") : _platform)};
+}

@@ -1,0 +1,148 @@
+#include "saving/capture_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+#include "platform/file_claim.h"
+#include "saving/capture_names.h"
+#include "saving/output_folder.h"
+
+namespace {
+
+// A full disk often shows only as a short write that the file itself does not flag as an
+// error, so the free space is asked for as well.
+bool disk_nearly_full(const QString &folder, qint64 needed)
+{
+    QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() < std::max<qint64>(needed, 1 << 20);
+}
+
+QString open_failure(const QTemporaryFile &temp, const QString &folder)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("保存先のフォルダがありません: %1").arg(native);
+    if (QStorageInfo(folder).isReadOnly())
+        return QStringLiteral("読み取り専用のドライブには保存できません: %1").arg(native);
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("このフォルダに書き込む権限がありません: %1").arg(native);
+    if (disk_nearly_full(folder, 0))
+        return QStringLiteral("ディスクの空き容量が足りません: %1").arg(native);
+    return QStringLiteral("フォルダに書き込めません（%1）: %2").arg(temp.errorString(), native);
+}
+
+QString write_failure(const QString &error, const QString &folder, const QImage &image)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (disk_nearly_full(folder, image.sizeInBytes()))
+        return QStringLiteral("ディスクの空き容量が足りません（残り %1 KB）: %2")
+            .arg(QStorageInfo(folder).bytesAvailable() / 1024)
+            .arg(native);
+    return QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native);
+}
+
+QString temporary_template(const QString &folder)
+{
+    // In the target folder, so that the final claim never crosses devices.
+    return QDir(folder).filePath(QStringLiteral(".quendrix-XXXXXX.part"));
+}
+
+// Writes image completely into a new hidden file in folder and closes it; *part_path names it.
+// Empty, or why not (then nothing is left behind).
+QString write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
+                   QString *part_path)
+{
+    QTemporaryFile temp(temporary_template(folder));
+    if (!temp.open())
+        return open_failure(temp, folder);
+    QString error = write_png(image, &temp, png_text_chunks(info));
+    if (error.isEmpty() && !temp.flush())
+        error = temp.errorString();
+    if (error.isEmpty()) {
+        temp.close();
+        if (temp.error() != QFileDevice::NoError)
+            error = temp.errorString();
+    }
+    // The partial file is still there while the free space is asked for; it goes with temp.
+    if (!error.isEmpty())
+        return write_failure(error, folder, image);
+    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
+    // object goes at the end of this scope, and the file stays until it is claimed or removed.
+    *part_path = temp.fileName();
+    temp.setAutoRemove(false);
+    return QString();
+}
+
+QString claim_failure(const QString &claim_error, const QString &path)
+{
+    return QStringLiteral("ファイル名を確定できません（%1）: %2")
+        .arg(claim_error, QDir::toNativeSeparators(path));
+}
+
+QString taken_failure(const QString &path)
+{
+    return QStringLiteral("同じ名前のファイルがあります: %1").arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+SavedCapture save_capture(const QImage &image, const QString &folder,
+                          const std::function<QString()> &next_path, const CaptureInfo &info)
+{
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
+        return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
+
+    // A name can be taken between looking and claiming (another copy of the program, another
+    // tool): then the next free one is tried; an existing file is never replaced.
+    QString candidate = next_path();
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        bool taken = false;
+        QString claim_error;
+        if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
+            remove_part.dismiss();
+            return {candidate, QString()};
+        }
+        if (!taken)
+            return {QString(), claim_failure(claim_error, candidate)};
+        candidate = next_path();
+    }
+    return {QString(), QStringLiteral("空いているファイル名がありません: %1")
+                           .arg(QDir::toNativeSeparators(folder))};
+}
+
+SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+                          const CaptureInfo &info)
+{
+    return save_capture(
+        image, folder, [&] { return next_free_capture_path(folder, stamp); }, info);
+}
+
+SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const QString failure = make_output_folder(folder); !failure.isEmpty())
+        return {QString(), failure};
+    // Checked first only to spare the work; the claim below is what guarantees it.
+    if (capture_name_taken(target))
+        return {QString(), taken_failure(target)};
+    QString part_path;
+    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
+        return {QString(), error};
+    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
+    bool taken = false;
+    QString claim_error;
+    if (claim_file_name(part_path, target, &taken, &claim_error)) {
+        remove_part.dismiss();
+        return {target, QString()};
+    }
+    return {QString(), taken ? taken_failure(target) : claim_failure(claim_error, target)};
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+#include "saving/capture_metadata.h"
+
+struct SavedCapture
+{
+    QString path;  // the final file, empty on failure
+    QString error; // why there is none
+};
+
+// Writes image as a new PNG in folder, which must exist (make_output_folder), under the name
+// next_path gives: it is asked after the file is written, and again whenever another program
+// took that name meanwhile. The file is written completely under a temporary name and then
+// claimed in one step, so no file is ever replaced and no half-written file ever carries a
+// final name. On failure nothing of the file is left behind.
+SavedCapture save_capture(const QImage &image, const QString &folder,
+                          const std::function<QString()> &next_path, const CaptureInfo &info);
+
+// The same under the first free name of the stamp's series (next_free_capture_path).
+SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+                          const CaptureInfo &info);
+
+// Writes image as a new PNG at exactly path, in the same way; fails, leaving it untouched, when
+// path exists. Missing folders on the way are created.
+SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QRect>
+#include <QString>
+
+#include "png/png_writer.h"
+
+// What a saved file records about its capture, as PNG text chunks.
+struct CaptureInfo
+{
+    QDateTime time;
+    QRect region; // in desktop device pixels
+};
+
+// The local time as RFC 3339 with its offset, e.g. "2024-05-01T14:03:09+09:00".
+QString png_creation_time(const QDateTime &time);
+
+// The text chunks every saved file carries: "Software", "Creation Time", "Capture Region"
+// ("x,y,width,height").
+PngTextChunks png_text_chunks(const CaptureInfo &info);

@@ -1,5 +1,0 @@
-# The PNG writer: files decoded by Qt and by ImageMagick, checked by pngcheck, their text chunks
-# read back, and failing devices.
-if(EXISTS ${PROJECT_SOURCE_DIR}/capture_frame/png_encoder.cpp AND ZLIB_FOUND)
-    quendrix_add_test(tst_png_writer none tst_png_writer.cpp)
-endif()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+#include <functional>
+
+#include "platform/screen_grabber.h"
+
+// A grabber under the test's control: answers every grab with a fixed result or through a
+// function, and notes the boxes it was asked for.
+class FakeGrabber : public ScreenGrabber
+{
+public:
+    using Answer = std::function<GrabResult(const QRect &box)>;
+
+    explicit FakeGrabber(GrabResult result);
+    explicit FakeGrabber(Answer answer);
+
+    GrabResult grab(const QRect &box) override;
+
+    QList<QRect> boxes;
+
+private:
+    Answer _answer;
+};
