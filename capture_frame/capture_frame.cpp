@@ -153,6 +153,21 @@ void CaptureFrame::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
 }
 
+void CaptureFrame::changeEvent(QEvent *event)
+{
+    // A window manager that raises the frame as it activates it would put it over the bar
+    // wherever the two overlap: the bar goes back on top.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        _keep_bar_above();
+    QWidget::changeEvent(event);
+}
+
+void CaptureFrame::_keep_bar_above()
+{
+    if (panel && panel->isVisible())
+        panel->raise();
+}
+
 void CaptureFrame::showEvent(QShowEvent *event)
 {
     // Before the bar is shown: at start and after a capture neither window is on the screen.

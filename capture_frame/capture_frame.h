@@ -98,6 +98,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &event_type, void *message, qintptr *result) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -110,6 +111,9 @@ protected:
 
 private:
     enum class CaptureTarget { File, Clipboard };
+
+    // Raises the bar over the frame, where a window manager raised the frame.
+    void _keep_bar_above();
 
     // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
     // the timer grabs and saves or copies, the windows come back and the bar tells the outcome.

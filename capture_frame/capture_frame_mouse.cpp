@@ -33,6 +33,8 @@ bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qint
 
 void CaptureFrame::mousePressEvent(QMouseEvent *event)
 {
+    // Window managers raise a window that is clicked, also an active one.
+    _keep_bar_above();
     if (event->button() != Qt::LeftButton)
         return;
     resize_edges = _hit_test_edges(event->position().toPoint());

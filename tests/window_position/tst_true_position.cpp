@@ -60,6 +60,21 @@ bool window_manager_running()
     return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
 }
 
+// The stacking order the window manager keeps, bottom first.
+QList<WId> stacking_order()
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!process.waitForFinished(5000))
+        return {};
+    const QByteArray output = process.readAllStandardOutput();
+    QList<WId> order;
+    for (const QByteArray &id : output.mid(output.indexOf('#') + 1).split(','))
+        order.append(WId(id.trimmed().toULongLong(nullptr, 16)));
+    return order;
+}
+
 } // namespace
 
 class TestTruePosition : public QObject
@@ -73,6 +88,7 @@ private slots:
     void cleanup();
     void refused_position();
     void drag_against_the_left_edge();
+    void bar_stays_above_the_frame();
 
 private:
     // Captures and checks the file against the desktop at the window's real place.
@@ -190,6 +206,36 @@ void TestTruePosition::drag_against_the_left_edge()
     QVERIFY2(x_position(_frame.get()).x() > -995,
              qPrintable(QString::number(x_position(_frame.get()).x())));
     capture_matches_real_place();
+}
+
+void TestTruePosition::bar_stays_above_the_frame()
+{
+    // As tall as the screen, the frame leaves the bar room neither above nor below: they overlap.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    _frame->move(300, screen.top());
+    _frame->set_capture_size(1000, screen.height() - 2 * BORDER_WIDTH, QStringLiteral("custom"));
+    QTRY_COMPARE(x_position(_frame.get()), QPoint(300, screen.top()));
+    QVERIFY(_frame->frameGeometry().intersects(_frame->panel->frameGeometry()));
+    const WId frame = _frame->winId();
+    const WId bar = _frame->panel->winId();
+    const auto bar_on_top = [&] {
+        const QList<WId> order = stacking_order();
+        return order.contains(frame) && order.indexOf(bar) > order.indexOf(frame);
+    };
+    QTRY_VERIFY(bar_on_top());
+
+    // The windows come back after a capture, and openbox raises a frame that is clicked.
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    QVERIFY(finished.wait(5000));
+    QTest::qWait(300);
+    QVERIFY(bar_on_top());
+    const QPoint interior = _frame->geometry().center() - QPoint(0, screen.height() / 4);
+    QVERIFY(!_frame->panel->frameGeometry().contains(interior));
+    QVERIFY(pointer_to(interior));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    QVERIFY(bar_on_top());
 }
 
 QTEST_MAIN(TestTruePosition)
