@@ -28,9 +28,12 @@ def frame_window():
 
 
 def shown_icons(window):
-    """{(width, height): [ARGB values]} of the window's _NET_WM_ICON."""
-    text = run("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON").decode()
-    if "=" not in text:
+    """{(width, height): [ARGB values]} of the window's _NET_WM_ICON; empty while it has none,
+    or when the window is gone (wine makes a new X11 window when the frame's style changes)."""
+    result = subprocess.run(("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"),
+                            capture_output=True, timeout=60)
+    text = result.stdout.decode()
+    if result.returncode != 0 or "=" not in text:
         return {}
     values = [int(value) for value in text.split("=", 1)[1].replace(",", " ").split()]
     icons = {}
@@ -77,7 +80,7 @@ def main():
         icons = {}
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and not icons:
-            window = window or frame_window()
+            window = frame_window()
             if window:
                 icons = shown_icons(window)
             time.sleep(0.2)
