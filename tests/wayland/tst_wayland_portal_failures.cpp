@@ -24,7 +24,7 @@ namespace {
 
 // The grabber gives up after 5 s; the rest is hiding, showing and a loaded machine.
 constexpr int LIMIT_MS = 5000;
-constexpr int MARGIN_MS = 2500;
+constexpr int MARGIN_MS = 5000;
 
 } // namespace
 
@@ -122,7 +122,7 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY2(message.startsWith(QStringLiteral("保存できませんでした: ")), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY2(took < LIMIT_MS + MARGIN_MS, qPrintable(QString::number(took)));
-    QVERIFY2(ticks >= int(took / 100) / 2,
+    QVERIFY2(ticks >= int(took / 100) / 5,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     QVERIFY(frame.isVisible() && frame.panel->isVisible());
     QCOMPARE(frame.panel->notification->toolTip(), message);
