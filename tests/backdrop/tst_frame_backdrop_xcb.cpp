@@ -26,16 +26,12 @@
 #include "support/root_background.h"
 #include "support/store_watch.h"
 #include "support/test_support.h"
+#include "support/x_tools.h"
 
 namespace {
 
 // A capture of 400 x 300 at (300, 300): the bar sits above it.
 const QRect FRAME(300, 300, 406, 306);
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 QString number(int value)
 {

@@ -16,6 +16,7 @@
 #include "control_panel/control_panel.h"
 #include "support/store_watch.h"
 #include "support/test_support.h"
+#include "support/x_tools.h"
 
 // Real windows on a real X server, driven by xdotool's fake pointer: what a user's drag does.
 // There is no window manager, so the windows sit exactly where the program puts them.
@@ -31,36 +32,6 @@ constexpr qint64 EARLIEST_SAVE_MS = SETTINGS_SAVE_DELAY_MS * 95 / 100 - 1;
 int at(int value, int size)
 {
     return value >= 0 ? value : size + value;
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool pointer_to(QPoint global)
-{
-    return xdotool(
-        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-// The window's place and size as the X server has them.
-QRect x_geometry(const QWidget *window)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                   QString::number(window->winId())});
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return QRect();
-    QMap<QString, int> values;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split('=');
-        if (parts.size() == 2)
-            values.insert(QString::fromLatin1(parts.at(0)), parts.at(1).toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
 } // namespace

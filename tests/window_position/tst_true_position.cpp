@@ -19,37 +19,15 @@
 #include "platform/window_position.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
+#include "support/x_tools.h"
 
 namespace {
 
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool pointer_to(QPoint global)
-{
-    return xdotool(
-        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-// The window's origin as xdotool reads it from the server.
+// The window's origin as the X server has it; far off every screen if xdotool fails.
 QPoint x_position(const QWidget *window)
 {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                   QString::number(window->winId())});
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return QPoint(INT_MIN, INT_MIN);
-    QPoint position;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            position.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            position.setY(line.mid(2).toInt());
-    }
-    return position;
+    const QRect geometry = x_geometry(window);
+    return geometry.isNull() ? QPoint(INT_MIN, INT_MIN) : geometry.topLeft();
 }
 
 bool window_manager_running()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+class QWidget;
+
+// Input and window queries through xdotool, for tests on real X windows.
+
+// Runs xdotool with arguments; whether it succeeded.
+bool xdotool(const QStringList &arguments);
+
+// Moves the pointer to a global position.
+bool pointer_to(QPoint global);
+
+// The window's place and size as the X server has them; a null rectangle if xdotool fails.
+QRect x_geometry(const QWidget *window);
