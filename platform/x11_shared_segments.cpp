@@ -1,7 +1,10 @@
 #include "platform/x11_shared_segments.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -23,9 +26,33 @@ void return_lease(void *info)
     delete lease;
 }
 
+// Whether the server takes segments as file descriptors: version 1.2 or later, over a local
+// socket (descriptors don't travel over TCP, and trying would break the connection).
+bool takes_file_segments(xcb_connection_t *connection)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr *>(&address),
+                    &length) != 0 ||
+        address.ss_family != AF_UNIX)
+        return false;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_shm_query_version_reply_t *version =
+        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    const bool takes = version && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 2));
+    std::free(version);
+    return takes;
+}
+
 } // namespace
 
-X11SharedSegments::X11SharedSegments(xcb_connection_t *connection) : _connection(connection) {}
+X11SharedSegments::X11SharedSegments(xcb_connection_t *connection)
+    : _connection(connection), _file_segments(connection && takes_file_segments(connection))
+{
+}
 
 std::optional<X11SharedSegments::Segment> X11SharedSegments::acquire(size_t size, bool *refused)
 {
@@ -44,16 +71,55 @@ std::optional<X11SharedSegments::Segment> X11SharedSegments::acquire(size_t size
         _drop(idle);
     }
 
+    if (_file_segments) {
+        if (std::optional<Segment> segment = _create_file_segment(size)) {
+            _lent.push_back(*segment);
+            return segment;
+        }
+    }
+    std::optional<Segment> segment = _create_system_v_segment(size, refused);
+    if (segment)
+        _lent.push_back(*segment);
+    return segment;
+}
+
+std::optional<X11SharedSegments::Segment> X11SharedSegments::_create_file_segment(size_t size)
+{
+    const int fd = memfd_create("quendrix-grab", MFD_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    void *address = MAP_FAILED;
+    if (ftruncate(fd, off_t(size)) == 0)
+        address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const Segment segment{xcb_generate_id(_connection), address, size, true};
+    // xcb closes the descriptor once it is sent.
+    if (xcb_generic_error_t *error = xcb_request_check(
+            _connection, xcb_shm_attach_fd_checked(_connection, segment.id, fd, 0))) {
+        std::free(error);
+        munmap(address, size);
+        _file_segments = false;
+        return std::nullopt;
+    }
+    return segment;
+}
+
+std::optional<X11SharedSegments::Segment> X11SharedSegments::_create_system_v_segment(size_t size,
+                                                                                      bool *refused)
+{
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0)
         return std::nullopt; // e.g. beyond the system's segment limits
     void *address = shmat(id, nullptr, 0);
-    // Marked for removal at once, before anything can interrupt us: the segment then goes with
-    // its last user, even one that is killed. Linux lets the server attach it still.
+    // Marked for removal at once: the segment then goes with its last user, even one that is
+    // killed. Linux lets the server attach it still.
     shmctl(id, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void *>(-1))
         return std::nullopt;
-    const Segment segment{xcb_generate_id(_connection), address, size};
+    const Segment segment{xcb_generate_id(_connection), address, size, false};
     if (xcb_generic_error_t *error = xcb_request_check(
             _connection, xcb_shm_attach_checked(_connection, segment.id, uint32_t(id), 0))) {
         std::free(error);
@@ -61,7 +127,6 @@ std::optional<X11SharedSegments::Segment> X11SharedSegments::acquire(size_t size
         *refused = true;
         return std::nullopt;
     }
-    _lent.push_back(segment);
     return segment;
 }
 
@@ -105,5 +170,8 @@ void X11SharedSegments::_drop(const Segment &segment)
         xcb_shm_detach(_connection, segment.id);
         xcb_flush(_connection);
     }
-    shmdt(segment.address);
+    if (segment.mapped)
+        munmap(segment.address, segment.size);
+    else
+        shmdt(segment.address);
 }

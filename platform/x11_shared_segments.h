@@ -12,9 +12,10 @@ struct xcb_connection_t;
 
 // Shared-memory segments attached both here and in the X server, for grabs that land straight
 // in an image's buffer. The segment an image lived in is kept for the next grab: its pages are
-// then already mapped on both sides, which spares the grab most of its cost. Segments are
-// marked for removal as soon as they exist, so the system frees them with their last user,
-// even after a kill. Images may outlive the owner of the pool.
+// then already mapped on both sides, which spares the grab most of its cost. On a local server
+// that takes file descriptors, a segment is an anonymous memory file handed over as one: it has
+// no name in the system, so nothing is left behind even after a kill. Elsewhere it is a System V
+// segment, marked for removal right after it is attached. Images may outlive the pool's owner.
 class X11SharedSegments : public std::enable_shared_from_this<X11SharedSegments>
 {
 public:
@@ -23,6 +24,7 @@ public:
         unsigned id = 0; // the server's name for it
         void *address = nullptr;
         size_t size = 0;
+        bool mapped = false; // a memory file mapped here, not a System V segment
     };
 
     explicit X11SharedSegments(xcb_connection_t *connection);
@@ -44,9 +46,12 @@ public:
 
 private:
     void _drop(const Segment &segment);
+    std::optional<Segment> _create_file_segment(size_t size);
+    std::optional<Segment> _create_system_v_segment(size_t size, bool *refused);
 
     std::mutex _mutex;
     xcb_connection_t *_connection; // null once closed
+    bool _file_segments = false;
     std::optional<Segment> _idle;
     std::vector<Segment> _lent;
 };

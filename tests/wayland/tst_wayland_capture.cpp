@@ -17,6 +17,7 @@
 #include "control_panel/control_panel.h"
 #include "platform/platform_choice.h"
 #include "platform/screen_grabber_backends.h"
+#include "platform/screen_grabber_x11.h"
 #include "platform/window_position.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -112,10 +113,12 @@ void TestWaylandCapture::pixels_under_the_border_data()
 void TestWaylandCapture::pixels_under_the_border()
 {
     QFETCH(bool, portal);
-    // The X11 route is what this session breaks: GetImage of the root fails (BadMatch).
-    const auto x11 = create_platform_grabber(QStringLiteral("xcb"));
-    QVERIFY(x11);
-    const GrabResult root_grab = x11->grab(QRect(0, 0, 16, 16));
+    // The X11 route is what this session breaks: GetImage of the root fails (BadMatch). Through
+    // shared memory the server may even answer, with whatever its root holds.
+    auto *x11_application = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11_application);
+    X11ScreenGrabber x11(x11_application->connection(), false);
+    const GrabResult root_grab = x11.grab(QRect(0, 0, 16, 16));
     QVERIFY(root_grab.image.isNull());
     QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
 

@@ -50,6 +50,21 @@ int segments_of(const QList<qint64> &pids)
     return count;
 }
 
+// This process's grab segments: memory files mapped here (a local server takes those), and
+// System V segments it made.
+int memory_file_segments()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/memfd:quendrix-grab"));
+}
+
+int our_segments()
+{
+    return memory_file_segments() + segments_of({QCoreApplication::applicationPid()});
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Transfer)
@@ -121,9 +136,8 @@ void TestX11SharedMemory::refused_falls_back_to_the_socket()
     const auto disconnect = qScopeGuard([remote] { xcb_disconnect(remote); });
     QVERIFY2(!xcb_connection_has_error(remote), display.constData());
 
-    const QList<qint64> us = {QCoreApplication::applicationPid()};
     sync_with_server(toolkit_connection());
-    const int before = segments_of(us);
+    const int before = our_segments();
     X11ScreenGrabber grabber(remote);
     const QRect box(100, 200, 300, 150);
     for (int i = 0; i < 3; ++i) {
@@ -135,7 +149,7 @@ void TestX11SharedMemory::refused_falls_back_to_the_socket()
             first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
-    QCOMPARE(segments_of(us), before);
+    QCOMPARE(our_segments(), before);
 }
 
 void TestX11SharedMemory::held_images_keep_their_pixels()
@@ -157,9 +171,9 @@ void TestX11SharedMemory::held_images_keep_their_pixels()
 
 void TestX11SharedMemory::no_segment_left_after_many_grabs()
 {
-    const QList<qint64> us = {QCoreApplication::applicationPid()};
+    const int system_v_before = segments_of({QCoreApplication::applicationPid()});
     sync_with_server(toolkit_connection());
-    const int before = segments_of(us);
+    const int before = our_segments();
     QImage previous;
     {
         X11ScreenGrabber grabber(toolkit_connection());
@@ -168,6 +182,9 @@ void TestX11SharedMemory::no_segment_left_after_many_grabs()
             GrabResult grabbed = grabber.grab(box);
             QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
             QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+            // The local server takes memory files, which nothing can leave behind.
+            QVERIFY(memory_file_segments() >= 1);
+            QCOMPARE(segments_of({QCoreApplication::applicationPid()}), system_v_before);
             if (i % 40 == 0) {
                 const QString difference =
                     first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
@@ -177,18 +194,18 @@ void TestX11SharedMemory::no_segment_left_after_many_grabs()
             previous = grabbed.image;
             grabbed = GrabResult();
             sync_with_server(toolkit_connection());
-            QVERIFY(segments_of(us) <= before + 2);
+            QVERIFY(our_segments() <= before + 2);
         }
         // The image outlives its grabber, and its segment goes with it.
         previous = grabber.grab(QRect(0, 0, 320, 200)).image;
     }
     sync_with_server(toolkit_connection());
-    QCOMPARE(segments_of(us), before + 1);
+    QCOMPARE(our_segments(), before + 1);
     QCOMPARE(
         first_difference(previous, expected_capture(_desktop, QRect(0, 0, 320, 200), _screens)),
         QString());
     previous = QImage();
-    QCOMPARE(segments_of(us), before);
+    QCOMPARE(our_segments(), before);
 }
 
 void TestX11SharedMemory::no_segment_left_after_a_kill()
