@@ -30,6 +30,7 @@
 #include "platform/screen_grabber_x11.h"
 #include "png/png_encoder.h"
 #include "saving/capture_file.h"
+#include "saving/capture_metadata.h"
 
 #include <xcb/xcb.h>
 
@@ -50,15 +51,6 @@ protected:
 private:
     QImage _picture;
 };
-
-QString box_text(const QRect &box)
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(box.x())
-        .arg(box.y())
-        .arg(box.width())
-        .arg(box.height());
-}
 
 double raw_mib(const QRect &box)
 {
@@ -211,8 +203,8 @@ void whole_processes(const QString &quendrix, const QString &folder)
     const QString scrot_path = QDir(folder).filePath(QStringLiteral("scrot.png"));
     const QByteArray program = quendrix.toLocal8Bit();
     const auto arguments = [&](const QRect &box) {
-        return QStringList{QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"),
-                           ours_path};
+        return QStringList{QStringLiteral("--capture"), region_text(box),
+                           QStringLiteral("--output"), ours_path};
     };
     std::vector<double> baseline;
     for (int i = 0; i < 5; ++i)
@@ -227,8 +219,8 @@ void whole_processes(const QString &quendrix, const QString &folder)
             bytes = run.bytes;
             if (i < 5)
                 peaks.push_back(peak_mib(quendrix, arguments(box), ours_path));
-            const ProcessRun theirs =
-                run_process("scrot", {QStringLiteral("-a"), box_text(box), scrot_path}, scrot_path);
+            const ProcessRun theirs = run_process(
+                "scrot", {QStringLiteral("-a"), region_text(box), scrot_path}, scrot_path);
             scrot.push_back(theirs.ms);
             scrot_bytes = theirs.bytes;
         }

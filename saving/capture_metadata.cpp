@@ -16,13 +16,18 @@ QString png_creation_time(const QDateTime &time)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString region_text(const QRect &region)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(region.x())
+        .arg(region.y())
+        .arg(region.width())
+        .arg(region.height());
+}
+
 PngTextChunks png_text_chunks(const CaptureInfo &info)
 {
-    const QString region = QStringLiteral("%1,%2,%3,%4")
-                               .arg(info.region.x())
-                               .arg(info.region.y())
-                               .arg(info.region.width())
-                               .arg(info.region.height());
+    const QString region = region_text(info.region);
     return {
         {"Software", QByteArray(APP_NAME)},
         {"Creation Time", png_creation_time(info.time).toLatin1()},
