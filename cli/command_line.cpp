@@ -153,6 +153,10 @@ CommandLine parse_command_line(const QStringList &arguments)
         return malformed(QStringLiteral("--output needs a file name, or - for standard output"));
     command.output = p.parser.value(p.output);
     command.action = CommandLine::Action::Capture;
+    const auto given = [&](const char *name) { return p.parser.isSet(QString::fromLatin1(name)); };
+    command.toolkit_options =
+        std::any_of(std::begin(TOOLKIT_VALUE_OPTIONS), std::end(TOOLKIT_VALUE_OPTIONS), given) ||
+        std::any_of(std::begin(TOOLKIT_FLAG_OPTIONS), std::end(TOOLKIT_FLAG_OPTIONS), given);
     return command;
 }
 

@@ -14,6 +14,7 @@ struct CommandLine
     QRect box;      // for Capture, in desktop device pixels
     QString output; // for Capture: empty for the stored output folder, "-" for standard output
     QString error;  // for Malformed: what is wrong, one line
+    bool toolkit_options = false; // the toolkit's own options (-platform, -display, ...) given
 };
 
 // Reads arguments (the program name first, as in argv). Only a command line that names one of

@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "app_constants.h"
 #include "capture_frame/setting_value.h"
+#include "platform/platform_choice.h"
 #include "platform/screen_grabber.h"
 #include "platform/win32_layer.h"
 #include "saving/capture_file.h"
@@ -45,7 +48,7 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
 }
 
 // The saved file's path, or why there is none, in the words the bar would show.
-SavedCapture capture(const CommandLine &command)
+SavedCapture capture(const CommandLine &command, ScreenGrabber *grabber)
 {
     QString folder;
     if (command.output.isEmpty()) {
@@ -56,7 +59,7 @@ SavedCapture capture(const CommandLine &command)
             return {QString(), failure};
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const GrabResult grabbed = create_screen_grabber()->grab(command.box);
+    const GrabResult grabbed = grabber->grab(command.box);
     if (grabbed.image.isNull() || grabbed.image.size() != command.box.size())
         return {QString(), grabbed.error.isEmpty()
                                ? QStringLiteral("画面の画像を取得できませんでした")
@@ -97,16 +100,29 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
         break;
     }
 
-    // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
-    // method, which would take most of its start-up.
-    for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
-        if (!qEnvironmentVariableIsSet(name))
-            qputenv(name, "none");
-    }
     qInstallMessageHandler(hold_back_toolkit_messages);
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QGuiApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    // On an X11 desktop the grab needs no more of the toolkit than its core: setting up its
+    // GUI would take longer than the whole capture.
+    std::unique_ptr<ScreenGrabber> grabber;
+    QString unreachable;
+    if (!command.toolkit_options &&
+        grabs_without_toolkit_gui(QProcessEnvironment::systemEnvironment()))
+        grabber = create_windowless_grabber(&unreachable);
+    std::unique_ptr<QCoreApplication> app;
+    if (grabber || !unreachable.isEmpty()) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
+        // method, which would take most of its start-up.
+        for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
+            if (!qEnvironmentVariableIsSet(name))
+                qputenv(name, "none");
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        grabber = create_screen_grabber();
+    }
+    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
 
     // The toolkit's view of the arguments is the one that keeps every character of a file name
     // on Windows; elsewhere it is the same command line.
@@ -116,7 +132,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
 
     SavedCapture saved;
     try {
-        saved = capture(chosen);
+        saved = grabber ? capture(chosen, grabber.get()) : SavedCapture{QString(), unreachable};
     } catch (const std::bad_alloc &) {
         saved = {QString(), QStringLiteral("メモリが足りません")};
     } catch (const std::exception &error) {

@@ -30,6 +30,13 @@ GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnviro
     return GrabberKind::None;
 }
 
+bool grabs_without_toolkit_gui(const QProcessEnvironment &environment)
+{
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    return (platform.isEmpty() || platform == QLatin1String("xcb")) &&
+           !is_wayland_session(environment);
+}
+
 Qt::WindowType frame_window_type(const QString &platform_name,
                                  const QProcessEnvironment &environment)
 {

@@ -23,6 +23,11 @@ enum class GrabberKind {
 // an X11 client on a Wayland session asks the compositor like a native client.
 GrabberKind preferred_grabber(const QString &platform_name, const QProcessEnvironment &environment);
 
+// Whether a capture that shows no window can leave the toolkit's GUI out: on an X11 desktop
+// that the toolkit would reach through its xcb platform anyway. A Wayland session and a
+// platform the user picked (QT_QPA_PLATFORM) take the toolkit's way.
+bool grabs_without_toolkit_gui(const QProcessEnvironment &environment);
+
 // The frame's window type. Tiling compositors (sway) tile an ordinary X11 window whenever it is
 // mapped, also after each capture's hide and show, and the frame would take the tile's size as
 // the user's; a dialog stays floating at its own size. So an X11 client of a Wayland compositor

@@ -34,6 +34,12 @@ public:
 // saying so, where the screen can't be grabbed.
 std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
+// A grabber that needs no GUI application object of the toolkit, for a capture that shows no
+// window: on X11, a connection of its own and RandR's monitors. Null with error empty where
+// the build's platform has no such route (the caller then goes the toolkit's way); null with
+// error saying why where the display can't be reached.
+std::unique_ptr<ScreenGrabber> create_windowless_grabber(QString *error);
+
 // Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
 QList<QRect> screen_geometries();
 

@@ -33,3 +33,9 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
         return nullptr;
     return std::make_unique<WindowsScreenGrabber>();
 }
+
+std::unique_ptr<ScreenGrabber> create_windowless_grabber(QString *)
+{
+    // The screens and their scaling come from the toolkit here.
+    return nullptr;
+}

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/screen_grabber_backends.h"
+#include "platform/x11_connection.h"
 #include "platform/x11_shared_segments.h"
 
 namespace {
@@ -65,10 +67,11 @@ struct X11ScreenGrabber::Pixels
     int depth = 0;
 };
 
-X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory)
+X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory,
+                                   ScreenList screens)
     : _connection(connection),
       _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection)),
-      _segments(std::make_shared<X11SharedSegments>(connection))
+      _screens(std::move(screens)), _segments(std::make_shared<X11SharedSegments>(connection))
 {
 }
 
@@ -142,7 +145,7 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     if (!screen)
         return {QImage(), QStringLiteral("X サーバーの画面が見つかりません")};
 
-    const QList<QRect> screens = screen_geometries();
+    const QList<QRect> screens = _screens();
 
     // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
     const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
@@ -189,4 +192,36 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
     if (!x11 || !x11->connection())
         return nullptr;
     return std::make_unique<X11ScreenGrabber>(x11->connection());
+}
+
+namespace {
+
+// The grabber over a connection of its own, which it outlives by nothing.
+class WindowlessX11Grabber : public ScreenGrabber
+{
+public:
+    explicit WindowlessX11Grabber(std::unique_ptr<X11Connection> display)
+        : _display(std::move(display)),
+          _grabber(_display->connection(), true,
+                   [display = _display.get()] { return display->monitor_geometries(); })
+    {
+    }
+
+    GrabResult grab(const QRect &box) override { return _grabber.grab(box); }
+
+private:
+    std::unique_ptr<X11Connection> _display;
+    X11ScreenGrabber _grabber;
+};
+
+} // namespace
+
+std::unique_ptr<ScreenGrabber> create_windowless_grabber(QString *error)
+{
+    auto display = std::make_unique<X11Connection>();
+    if (!display->connection()) {
+        *error = display->error();
+        return nullptr;
+    }
+    return std::make_unique<WindowlessX11Grabber>(std::move(display));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/screen_grabber.h"
 
+#include <functional>
 #include <memory>
 
 struct xcb_connection_t;
@@ -18,8 +19,12 @@ class X11ScreenGrabber : public ScreenGrabber
 public:
     enum class Transfer { SharedMemory, Socket };
 
+    // Where the monitors are, for the black beyond them.
+    using ScreenList = std::function<QList<QRect>()>;
+
     // prefer_shared_memory false keeps every grab on the socket (for comparing the two).
-    explicit X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory = true);
+    explicit X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory = true,
+                              ScreenList screens = screen_geometries);
 
     ~X11ScreenGrabber() override;
 
@@ -36,5 +41,6 @@ private:
     xcb_connection_t *_connection;
     bool _shared_memory = false;
     Transfer _last_transfer = Transfer::Socket;
+    ScreenList _screens;
     std::shared_ptr<X11SharedSegments> _segments;
 };

@@ -25,7 +25,7 @@ public:
         qsizetype strip_bytes = 256 * 1024; // filtered bytes per strip, roughly
     };
 
-    // Each thread holds about a quarter of a MiB while it works (a deflate state, its rows) and
+    // Each thread holds about an eighth of a MiB while it works (a deflate state, its rows) and
     // the strip it made until it is written. Ten keep a 3840 x 2160 capture within a tenth of
     // its size; more gain little.
     static constexpr int MAX_THREADS = 10;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+struct xcb_connection_t;
+
+// A connection of the program's own to the X server named by DISPLAY, for a capture that shows
+// no window: it opens in about a millisecond, where the toolkit's whole platform set-up (its
+// plugins, input methods, cursors and fonts) takes tens.
+class X11Connection
+{
+public:
+    X11Connection();
+    ~X11Connection();
+    X11Connection(const X11Connection &) = delete;
+    X11Connection &operator=(const X11Connection &) = delete;
+
+    // Null when the server can't be reached; error() then says why, in the user's words.
+    xcb_connection_t *connection() const { return _connection; }
+    QString error() const { return _error; }
+
+    // The monitors, listed as the toolkit lists its screens on X11: RandR's active monitors
+    // where the server has RandR 1.5, else the whole root.
+    QList<QRect> monitor_geometries() const;
+
+private:
+    xcb_connection_t *_connection = nullptr;
+    QString _error;
+};
