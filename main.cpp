@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame/capture_frame.h"
 #include "cli/command_line_capture.h"
+#include "platform/font_preload.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
@@ -20,6 +22,7 @@ int main(int argc, char *argv[])
         return run_command_line(command, argc, argv);
 
     set_windows_app_user_model_id();
+    preload_font_configuration();
 
     QApplication app(argc, argv);
     if (const CommandLine leftover = check_leftover_arguments(QCoreApplication::arguments());
@@ -27,10 +30,6 @@ int main(int argc, char *argv[])
         return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
-
-    const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));
-    if (QFileInfo::exists(icon_path))
-        QApplication::setWindowIcon(QIcon(icon_path));
 
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
     // start-up, follows before anything is painted, so both come up together.
@@ -40,5 +39,11 @@ int main(int argc, char *argv[])
     frame.activateWindow();
     frame.create_control_bar();
     frame.activateWindow();
+    // Decoding the icon would hold both windows back; it follows once they are painted.
+    QTimer::singleShot(0, &app, [] {
+        const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));
+        if (QFileInfo::exists(icon_path))
+            QApplication::setWindowIcon(QIcon(icon_path));
+    });
     return app.exec();
 }

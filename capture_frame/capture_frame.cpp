@@ -66,8 +66,9 @@ void CaptureFrame::create_control_bar()
         return;
     const bool previous = _programmatic_geometry;
     _programmatic_geometry = true;
-    panel = new ControlPanel(this);
+    // The sheet before the bar's widgets: they are styled once, as they are made.
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
+    panel = new ControlPanel(this);
     panel->setStyleSheet(styleSheet());
     if (auto *save_button = panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
         connect(save_button, &QPushButton::clicked, this, &CaptureFrame::capture);

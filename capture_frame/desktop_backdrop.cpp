@@ -46,14 +46,27 @@ void DesktopBackdrop::refresh(const QRect &desktop, const QRegion &take)
 {
     if (desktop.isEmpty())
         return;
-    if (desktop != _box || _image.isNull()) {
-        // Left unfilled: only pages that receive pixels become resident.
-        _image = QImage(desktop.size(), QImage::Format_RGB32);
-        _box = _image.isNull() ? QRect() : desktop;
-    }
+    _desktop = desktop;
     _known = QRegion();
-    _take(take & _box);
-    _swept = take & _box;
+    const QRegion wanted = take & desktop;
+    if (wanted.rectCount() == 1) {
+        // The frame alone, as at start: the grab itself becomes the picture. One of the whole
+        // desktop waits until a move needs it, as each of its pages costs time to bring in.
+        _image = QImage();
+        _box = QRect();
+        const QRect part = wanted.boundingRect();
+        if (_grabber) {
+            if (const GrabResult grabbed = _grabber->grab(part);
+                grabbed.image.size() == part.size()) {
+                _image = grabbed.image;
+                _box = part;
+                _known = part;
+            }
+        }
+    } else {
+        _take(wanted);
+    }
+    _swept = wanted;
     _last_cover = _clock();
 }
 
@@ -67,13 +80,29 @@ void DesktopBackdrop::before_cover(const QRect &target, const QRegion &covered)
     else
         _swept |= covered;
     _last_cover = now;
-    _take((QRegion(target) & _box) - _swept);
+    _take((QRegion(target) & _desktop) - _swept);
     _swept |= target;
+}
+
+bool DesktopBackdrop::_cover(const QRect &area)
+{
+    if (_box.contains(area))
+        return true;
+    // Left unfilled: only pages that receive pixels become resident.
+    QImage whole(_desktop.size(), QImage::Format_RGB32);
+    if (whole.isNull())
+        return false;
+    for (const QRect &part : _known)
+        copy_into(&whole, part.topLeft() - _desktop.topLeft(), _image,
+                  part.translated(-_box.topLeft()));
+    _image = whole;
+    _box = _desktop;
+    return true;
 }
 
 void DesktopBackdrop::_take(const QRegion &region)
 {
-    if (region.isEmpty() || !_grabber)
+    if (region.isEmpty() || !_grabber || !_cover(region.boundingRect()))
         return;
     const auto keep = [this](const QRect &part, const QImage &source, const QPoint &origin) {
         copy_into(&_image, part.topLeft() - _box.topLeft(), source, part.translated(-origin));
@@ -103,6 +132,7 @@ void DesktopBackdrop::clear()
 {
     _image = QImage();
     _box = QRect();
+    _desktop = QRect();
     _known = QRegion();
     _swept = QRegion();
 }

@@ -36,7 +36,9 @@ public:
     void clear();
 
     bool is_empty() const { return _known.isEmpty(); }
-    // The picture in desktop coordinates; only its known part holds pixels read from the screen.
+    // The picture, covering box in desktop coordinates: the frame's place after a start with
+    // the frame alone, the whole desktop once more was read. Only its known part holds pixels
+    // read from the screen.
     const QImage &image() const { return _image; }
     QRect box() const { return _box; }
     const QRegion &known() const { return _known; }
@@ -47,11 +49,14 @@ public:
 
 private:
     void _take(const QRegion &region);
+    // Makes the picture span area, keeping what it holds; false without the memory for it.
+    bool _cover(const QRect &area);
 
     std::unique_ptr<ScreenGrabber> _grabber;
     Clock _clock;
     QImage _image;
     QRect _box;
+    QRect _desktop;
     QRegion _known;
     // What the program's windows covered since the moves began: a pixel they left only a moment
     // ago may not be repainted by its owner yet, so it keeps the picture's older value.

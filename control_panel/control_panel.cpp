@@ -109,20 +109,31 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
 
 void ControlPanel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::StyleChange) {
-        // The list's drop-down is a window of its own that no ancestor's sheet reaches: it
-        // gets the bar's sheet itself, so that its edges take the list's colours.
-        QWidget *popup = size_combo->view()->window();
-        if (popup != window() && popup->styleSheet() != styleSheet())
-            popup->setStyleSheet(styleSheet());
+    // The frame's sheet reaches the bar while its widgets are still being made.
+    if (!notification) {
+        QFrame::changeEvent(event);
+        return;
     }
+    if (event->type() == QEvent::StyleChange)
+        _share_sheet_with_list();
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         _fit_fixed_widths();
     QFrame::changeEvent(event);
 }
 
+void ControlPanel::_share_sheet_with_list()
+{
+    // The list's drop-down is a window of its own that no ancestor's sheet reaches: it gets the
+    // bar's sheet itself, so that its edges take the list's colours.
+    QWidget *popup = size_combo->view()->window();
+    if (popup != window() && popup->styleSheet() != styleSheet())
+        popup->setStyleSheet(styleSheet());
+}
+
 void ControlPanel::showEvent(QShowEvent *event)
 {
+    // A sheet given before the widgets were made changed no style afterwards.
+    _share_sheet_with_list();
     _fit_fixed_widths();
     QFrame::showEvent(event);
 }

@@ -25,13 +25,13 @@ public:
     void fit_notification(int available_width);
 
     CaptureFrame *owner;
-    QComboBox *size_combo;
-    QLineEdit *width_edit;
-    QLineEdit *height_edit;
-    QPushButton *swap_button;
-    QWidget *custom_widget;
-    QPushButton *folder_button;
-    QLabel *notification;
+    QComboBox *size_combo = nullptr;
+    QLineEdit *width_edit = nullptr;
+    QLineEdit *height_edit = nullptr;
+    QPushButton *swap_button = nullptr;
+    QWidget *custom_widget = nullptr;
+    QPushButton *folder_button = nullptr;
+    QLabel *notification = nullptr;
 
 public slots:
     void on_size_selection_changed(int index);
@@ -49,5 +49,6 @@ private slots:
 
 private:
     void _fit_fixed_widths();
+    void _share_sheet_with_list();
     bool _read_entry(const QLineEdit *edit, int *value) const;
 };

@@ -70,6 +70,7 @@ class TestDesktopBackdrop : public QObject
 private slots:
     void init();
     void refresh_reads_where_the_windows_will_be();
+    void a_start_with_the_frame_alone_keeps_its_grab();
     void moves_show_what_lay_there_data();
     void moves_show_what_lay_there();
     void just_left_pixels_keep_their_value_until_settled();
@@ -80,6 +81,8 @@ private:
     // Moves the frame (and the bar with it) the way the program does: first the picture reads
     // what the frame will cover, then the window moves, then the bar.
     void move_frame(const QRect &target);
+    // What the picture holds for part, in desktop coordinates.
+    QImage held(const QRect &part) const;
 
     Screen screen;
     std::unique_ptr<DesktopBackdrop> backdrop;
@@ -103,6 +106,11 @@ void TestDesktopBackdrop::move_frame(const QRect &target)
     screen.windows[1] = bar_of(target);
 }
 
+QImage TestDesktopBackdrop::held(const QRect &part) const
+{
+    return backdrop->image().copy(part.translated(-backdrop->box().topLeft()));
+}
+
 void TestDesktopBackdrop::refresh_reads_where_the_windows_will_be()
 {
     // Only what the windows will cover is read: a whole 4K desktop would cost start-up time.
@@ -113,15 +121,40 @@ void TestDesktopBackdrop::refresh_reads_where_the_windows_will_be()
     QCOMPARE(backdrop->known(), take);
     QCOMPARE(screen.grabbed_pixels, qint64(frame.width() * frame.height() + 120 * 20));
     for (const QRect &part : take)
-        QCOMPARE(first_difference(backdrop->image().copy(part), screen.desktop.copy(part)),
-                 QString());
+        QCOMPARE(first_difference(held(part), screen.desktop.copy(part)), QString());
 
     // A new start forgets the rest: it may have changed while the windows were away.
     screen.desktop.fill(Qt::white);
     const QRect elsewhere = frame.translated(200, 150);
     backdrop->refresh(DESKTOP, elsewhere);
     QCOMPARE(backdrop->known(), QRegion(elsewhere));
-    QCOMPARE(backdrop->image().pixel(elsewhere.center()), qRgb(255, 255, 255));
+    QCOMPARE(held(elsewhere).pixel(elsewhere.center() - elsewhere.topLeft()), qRgb(255, 255, 255));
+}
+
+void TestDesktopBackdrop::a_start_with_the_frame_alone_keeps_its_grab()
+{
+    // The first show has the frame alone: its grab is the whole picture, with no desktop-sized
+    // copy, until a move reads more; then what it held stays.
+    QRect frame(120, 120, 150, 100);
+    backdrop->refresh(DESKTOP, frame);
+    QCOMPARE(backdrop->box(), frame);
+    QCOMPARE(backdrop->image().size(), frame.size());
+    QCOMPARE(backdrop->known(), QRegion(frame));
+    QCOMPARE(screen.grabs, 1);
+    QCOMPARE(first_difference(held(frame), screen.desktop.copy(frame)), QString());
+    screen.windows = {frame};
+
+    const QImage before = screen.desktop;
+    screen.desktop.fill(Qt::green);
+    const QRect start = frame;
+    frame.translate(40, 25);
+    backdrop->before_cover(frame, covered_by(screen.windows));
+    screen.windows = {frame};
+    QCOMPARE(backdrop->box(), DESKTOP);
+    QCOMPARE(backdrop->known(), QRegion(start) | frame);
+    QCOMPARE(first_difference(held(start), before.copy(start)), QString());
+    const QRect opened = QRect(start.right() + 1, frame.top(), 40, frame.height());
+    QCOMPARE(first_difference(held(opened), screen.desktop.copy(opened)), QString());
 }
 
 void TestDesktopBackdrop::moves_show_what_lay_there_data()
@@ -168,7 +201,7 @@ void TestDesktopBackdrop::moves_show_what_lay_there()
     for (const QRect &part : hidden_since_start &frame)
         painter.drawImage(part.topLeft() - frame.topLeft(), before, part);
     painter.end();
-    QCOMPARE(first_difference(backdrop->image().copy(frame), expected), QString());
+    QCOMPARE(first_difference(held(frame), expected), QString());
 }
 
 void TestDesktopBackdrop::just_left_pixels_keep_their_value_until_settled()
@@ -189,17 +222,16 @@ void TestDesktopBackdrop::just_left_pixels_keep_their_value_until_settled()
     show_in_strip(Qt::white);
     now += 20;
     move_frame(start);
-    QCOMPARE(first_difference(backdrop->image().copy(strip), desktop.copy(strip)), QString());
+    QCOMPARE(first_difference(held(strip), desktop.copy(strip)), QString());
 
     // Left open while the windows rest, the strip counts as repainted and is read again.
     move_frame(start.translated(10, 0));
     now += 1000;
     show_in_strip(Qt::green);
     move_frame(start);
-    QCOMPARE(backdrop->image().pixel(strip.center()), qRgb(0, 255, 0));
+    QCOMPARE(held(strip).pixel(strip.center() - strip.topLeft()), qRgb(0, 255, 0));
     // The rest of the frame's place lay under the windows all along: nothing of theirs is read.
-    QCOMPARE(first_difference(backdrop->image().copy(start), screen.desktop.copy(start)),
-             QString());
+    QCOMPARE(first_difference(held(start), screen.desktop.copy(start)), QString());
 }
 
 void TestDesktopBackdrop::failed_grabs_leave_the_picture()
@@ -213,8 +245,7 @@ void TestDesktopBackdrop::failed_grabs_leave_the_picture()
     screen.fail = true;
     move_frame(frame.translated(30, 30));
     QCOMPARE(backdrop->known(), known);
-    QCOMPARE(first_difference(backdrop->image().copy(frame), screen.desktop.copy(frame)),
-             QString());
+    QCOMPARE(first_difference(held(frame), screen.desktop.copy(frame)), QString());
 
     // Nothing read at the start (a screen that can't be read at all): no grabs after it.
     backdrop->refresh(DESKTOP, QRegion(frame) | bar_of(frame));

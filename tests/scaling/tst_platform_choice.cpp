@@ -14,6 +14,8 @@ private slots:
     void grabber();
     void frame_type_data();
     void frame_type();
+    void windowless_data();
+    void windowless();
 };
 
 namespace {
@@ -134,6 +136,34 @@ void TestPlatformChoice::frame_type()
     QFETCH(bool, dialog);
     QCOMPARE(frame_window_type(platform, environment_of(variables)),
              dialog ? Qt::Dialog : Qt::Window);
+}
+
+void TestPlatformChoice::windowless_data()
+{
+    // The command line leaves the toolkit's GUI out only where the toolkit would be an X11
+    // client of an X11 desktop anyway.
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("windowless");
+    QTest::newRow("X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << true;
+    QTest::newRow("X11 chosen by hand") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:1"} << true;
+    // It says itself that no display is set, as the toolkit would.
+    QTest::newRow("no display at all") << QStringList{} << true;
+    QTest::newRow("another platform chosen")
+        << QStringList{"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"} << false;
+    QTest::newRow("XWayland") << QStringList{"XDG_SESSION_TYPE=wayland",
+                                             "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+                              << false;
+    QTest::newRow("XWayland, X11 chosen by hand")
+        << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << false;
+    QTest::newRow("Wayland session type only")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << false;
+}
+
+void TestPlatformChoice::windowless()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, windowless);
+    QCOMPARE(grabs_without_toolkit_gui(environment_of(variables)), windowless);
 }
 
 QTEST_APPLESS_MAIN(TestPlatformChoice)

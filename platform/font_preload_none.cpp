@@ -1,0 +1,3 @@
+#include "platform/font_preload.h"
+
+void preload_font_configuration() {}
