@@ -283,20 +283,20 @@ void compare_settings(const QImage &image)
     };
     using F = PngEncoder::Filter;
     const Row rows[] = {
-        {"up", F::Up, 1, 0, 512 * 1024},
-        {"up", F::Up, 3, 0, 512 * 1024},
-        {"paeth", F::Paeth, 3, 0, 512 * 1024},
-        {"adaptive", F::Adaptive, 1, 0, 512 * 1024},
-        {"adaptive", F::Adaptive, 2, 0, 512 * 1024},
-        {"adaptive", F::Adaptive, 3, 1, 512 * 1024},
-        {"adaptive", F::Adaptive, 3, 2, 512 * 1024},
-        {"adaptive", F::Adaptive, 3, 4, 512 * 1024},
-        {"adaptive", F::Adaptive, 3, 0, 128 * 1024},
+        {"up", F::Up, 1, 0, 256 * 1024},
+        {"up", F::Up, 2, 0, 256 * 1024},
+        {"paeth", F::Paeth, 2, 0, 256 * 1024},
+        {"adaptive", F::Adaptive, 1, 0, 256 * 1024},
+        {"adaptive", F::Adaptive, 2, 0, 256 * 1024},
         {"adaptive", F::Adaptive, 3, 0, 256 * 1024},
-        {"adaptive", F::Adaptive, 3, 0, 512 * 1024},
-        {"adaptive", F::Adaptive, 3, 0, 1024 * 1024},
-        {"adaptive", F::Adaptive, 4, 0, 512 * 1024},
-        {"adaptive", F::Adaptive, 6, 0, 512 * 1024},
+        {"adaptive", F::Adaptive, 4, 0, 256 * 1024},
+        {"adaptive", F::Adaptive, 6, 0, 256 * 1024},
+        {"adaptive", F::Adaptive, 2, 1, 256 * 1024},
+        {"adaptive", F::Adaptive, 2, 2, 256 * 1024},
+        {"adaptive", F::Adaptive, 2, 4, 256 * 1024},
+        {"adaptive", F::Adaptive, 2, 0, 128 * 1024},
+        {"adaptive", F::Adaptive, 2, 0, 512 * 1024},
+        {"adaptive", F::Adaptive, 2, 0, 1024 * 1024},
     };
     std::printf("%-10s %5s %7s %9s %9s %9s %11s\n", "filter", "level", "threads", "strip KiB", "ms",
                 "cpu ms", "bytes");

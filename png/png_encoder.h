@@ -19,7 +19,7 @@ public:
 
     struct Options
     {
-        int level = 3;                      // zlib level, 1 (fastest) to 9
+        int level = 2;                      // zlib level, 1 (fastest) to 9
         Filter filter = Filter::Adaptive;   // per row, the filter with the smallest sum
         int threads = 0;                    // 0: by cores and size, up to MAX_THREADS
         qsizetype strip_bytes = 256 * 1024; // filtered bytes per strip, roughly
