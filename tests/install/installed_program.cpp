@@ -79,6 +79,18 @@ int InstalledProgram::quit()
 
 QList<QImage> InstalledProgram::window_icons() const
 {
+    // The program sets its icon once both windows are up.
+    const QDeadlineTimer deadline(5000);
+    QList<QImage> icons = _read_window_icons();
+    while (icons.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        icons = _read_window_icons();
+    }
+    return icons;
+}
+
+QList<QImage> InstalledProgram::_read_window_icons() const
+{
     // "_NET_WM_ICON = 16, 16, <256 ARGB values>, 24, 24, ..." or "_NET_WM_ICON:  not found."
     // -len: by default xprop cuts the property off after 250000 bytes.
     const ToolResult property =

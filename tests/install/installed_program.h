@@ -23,12 +23,13 @@ public:
     QString frame_window() const { return _frame_window; }
     // The class part of the frame's WM_CLASS (what a desktop entry's StartupWMClass names).
     QString window_class() const { return _window_class; }
-    // The images of the frame's _NET_WM_ICON; empty if the property is not set.
+    // The images of the frame's _NET_WM_ICON; empty if it isn't set within 5 s.
     QList<QImage> window_icons() const;
     QString error() const { return _error; }
 
 private:
     bool _find_frame();
+    QList<QImage> _read_window_icons() const;
 
     QString _executable;
     QProcess _process;
