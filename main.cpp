@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
         return run_command_line(command, argc, argv);
 
     set_windows_app_user_model_id();
-    preload_font_configuration();
+    const FontPreload fonts;
 
     QApplication app(argc, argv);
     if (const CommandLine leftover = check_leftover_arguments(QCoreApplication::arguments());

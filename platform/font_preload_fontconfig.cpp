@@ -2,11 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <thread>
+// Fontconfig makes its default configuration once and atomically: whichever thread comes second
+// finds it ready, or at worst builds one more and throws it away.
+FontPreload::FontPreload() : _thread([] { FcInit(); }) {}
 
-void preload_font_configuration()
+FontPreload::~FontPreload()
 {
-    // Fontconfig makes its default configuration once and atomically: whichever thread comes
-    // second finds it ready, or at worst builds one more and throws it away.
-    std::thread([] { FcInit(); }).detach();
+    _thread.join();
 }

@@ -1,3 +1,5 @@
 #include "platform/font_preload.h"
 
-void preload_font_configuration() {}
+FontPreload::FontPreload() = default;
+
+FontPreload::~FontPreload() = default;
