@@ -147,7 +147,15 @@ void TestWindowsProgram::deployed_folder_loads_only_its_own_dlls()
     TopWindow bar;
     QVERIFY2(find_windows(program.processId(), &frame, &bar), "the program shows no windows");
     const QString folder = QFileInfo(_program).absolutePath();
-    const QStringList modules = loaded_modules(program.processId());
+    // The icon, and with it the icon plugin, follows once both windows are up.
+    const QString icon_plugin = QDir(folder).filePath(QStringLiteral("imageformats/qico.dll"));
+    QStringList modules = loaded_modules(program.processId());
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!modules.contains(icon_plugin, Qt::CaseInsensitive) && waiting.elapsed() < 10000) {
+        QTest::qWait(100);
+        modules = loaded_modules(program.processId());
+    }
     for (const char *name :
          {"Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "libstdc++-6.dll", "zlib1.dll",
           "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll"}) {
