@@ -21,6 +21,7 @@
 #include "capture_frame/capture_frame.h"
 #include "control_panel/bar_shape.h"
 #include "control_panel/notification_text.h"
+#include "control_panel/size_list.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     // compositor blends, and the mask of resizeEvent cuts the corners away where none does.
     setAttribute(Qt::WA_TranslucentBackground);
 
-    size_combo = new QComboBox(this);
+    size_combo = new SizeList(this);
     for (const auto &[width, height] : PRESETS)
         size_combo->addItem(preset_text(width, height), QSize(width, height));
     size_combo->addItem(QString::fromUtf8(CUSTOM_ITEM_TEXT));
@@ -114,26 +115,13 @@ void ControlPanel::changeEvent(QEvent *event)
         QFrame::changeEvent(event);
         return;
     }
-    if (event->type() == QEvent::StyleChange)
-        _share_sheet_with_list();
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         _fit_fixed_widths();
     QFrame::changeEvent(event);
 }
 
-void ControlPanel::_share_sheet_with_list()
-{
-    // The list's drop-down is a window of its own that no ancestor's sheet reaches: it gets the
-    // bar's sheet itself, so that its edges take the list's colours.
-    QWidget *popup = size_combo->view()->window();
-    if (popup != window() && popup->styleSheet() != styleSheet())
-        popup->setStyleSheet(styleSheet());
-}
-
 void ControlPanel::showEvent(QShowEvent *event)
 {
-    // A sheet given before the widgets were made changed no style afterwards.
-    _share_sheet_with_list();
     _fit_fixed_widths();
     QFrame::showEvent(event);
 }

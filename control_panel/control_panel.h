@@ -49,6 +49,5 @@ private slots:
 
 private:
     void _fit_fixed_widths();
-    void _share_sheet_with_list();
     bool _read_entry(const QLineEdit *edit, int *value) const;
 };
