@@ -15,7 +15,7 @@ import time
 
 from Xlib import X, display as xdisplay
 
-RUNS = 9
+RUNS = 21
 BAR_TITLE = "Quendrix 操作バー"
 IDLE_SECONDS = 5
 
