@@ -22,9 +22,10 @@ int main(int argc, char *argv[])
         return run_command_line(command, argc, argv);
 
     set_windows_app_user_model_id();
-    const FontPreload fonts;
 
     QApplication app(argc, argv);
+    // Only now: the application object sets the locale, which no other thread may be reading.
+    const FontPreload fonts;
     if (const CommandLine leftover = check_leftover_arguments(QCoreApplication::arguments());
         leftover.action != CommandLine::Action::Windowed)
         return run_command_line(leftover, argc, argv);
