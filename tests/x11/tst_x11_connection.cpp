@@ -26,9 +26,7 @@ bool by_position(const QRect &a, const QRect &b)
 
 QList<QRect> toolkit_screens()
 {
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->geometry());
+    QList<QRect> screens = screen_geometries();
     std::sort(screens.begin(), screens.end(), by_position);
     return screens;
 }
