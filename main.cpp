@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
-#include "cli/command_line_capture.h"
-#include "platform/font_preload.h"
+#include "capture_frame.h"
+#include "command_line_capture.h"
+#include "font_preload.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])

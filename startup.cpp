@@ -6,8 +6,8 @@
 #include <QProcessEnvironment>
 
 #include "app_constants.h"
-#include "platform/platform_choice.h"
-#include "platform/win32_layer.h"
+#include "platform_choice.h"
+#include "win32_layer.h"
 
 QString resource_path(const QString &relative_path)
 {

@@ -10,8 +10,8 @@
 #include "app_constants.h"
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
-#include "capture_frame/capture_frame.h"
-#include "platform/screen_grabber.h"
+#include "capture_frame.h"
+#include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
-#include "platform/screen_grabber.h"
+#include "capture_frame.h"
+#include "screen_grabber.h"
 
 namespace {
 

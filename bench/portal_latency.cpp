@@ -2,7 +2,7 @@
 // compositor's screen copy, from the trigger to the file written, as capture_latency measures
 // the X11 route. Run inside the tests' headless
 // session, e.g.
-//   SWAY_OUTPUT=1920x1080 tests/wayland/run_with_sway.sh build/bench/portal_latency
+//   SWAY_OUTPUT=1920x1080 tests/platform/wayland/run_with_sway.sh build/bench/portal_latency
 // A busy picture fills the output from an X11 window; prints medians, asserts nothing.
 #include <QApplication>
 #include <QPainter>
@@ -14,11 +14,11 @@
 
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
-#include "capture_frame/capture_frame.h"
-#include "platform/platform_choice.h"
-#include "platform/screen_grabber_backends.h"
+#include "capture_frame.h"
+#include "platform_choice.h"
+#include "screen_grabber_backends.h"
 #include "support/test_support.h"
-#include "wayland/sway_session.h"
+#include "sway_session.h"
 
 namespace {
 

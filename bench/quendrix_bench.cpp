@@ -26,11 +26,11 @@
 
 #include "bench/busy_picture.h"
 #include "bench/measure.h"
-#include "platform/screen_grabber.h"
-#include "platform/screen_grabber_x11.h"
-#include "png/png_encoder.h"
-#include "saving/capture_file.h"
-#include "saving/capture_metadata.h"
+#include "capture_file.h"
+#include "capture_metadata.h"
+#include "png_encoder.h"
+#include "screen_grabber.h"
+#include "screen_grabber_x11.h"
 
 #include <xcb/xcb.h>
 

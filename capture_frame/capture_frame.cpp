@@ -14,15 +14,15 @@
 #include <QTimer>
 
 #include "app_constants.h"
-#include "capture_frame/desktop_backdrop.h"
-#include "capture_frame/frame_geometry.h"
-#include "capture_frame/popup_key_guard.h"
-#include "control_panel/control_panel.h"
-#include "control_panel/style_sheet.h"
-#include "platform/compositor_watch.h"
-#include "platform/platform_choice.h"
-#include "platform/screen_grabber.h"
-#include "platform/win32_layer.h"
+#include "compositor_watch.h"
+#include "control_panel.h"
+#include "desktop_backdrop.h"
+#include "frame_geometry.h"
+#include "platform_choice.h"
+#include "popup_key_guard.h"
+#include "screen_grabber.h"
+#include "style_sheet.h"
+#include "win32_layer.h"
 
 CaptureFrame::CaptureFrame(BarCreation bar)
     : QWidget(nullptr),

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app_constants.h"
-#include "platform/edges.h"
+#include "edges.h"
 
 class CompositorWatch;
 class ControlPanel;

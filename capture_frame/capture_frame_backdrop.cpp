@@ -5,10 +5,10 @@
 #include <QTimer>
 
 #include "app_constants.h"
-#include "capture_frame/desktop_backdrop.h"
-#include "control_panel/control_panel.h"
-#include "platform/compositor_watch.h"
-#include "platform/screen_grabber.h"
+#include "compositor_watch.h"
+#include "control_panel.h"
+#include "desktop_backdrop.h"
+#include "screen_grabber.h"
 
 bool CaptureFrame::_shows_backdrop() const
 {

@@ -7,18 +7,19 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <new>
 
 #include "app_constants.h"
-#include "capture_frame/frame_geometry.h"
-#include "control_panel/control_panel.h"
-#include "platform/screen_grabber.h"
-#include "platform/window_position.h"
-#include "saving/capture_file.h"
-#include "saving/capture_names.h"
-#include "saving/output_folder.h"
+#include "capture_file.h"
+#include "capture_names.h"
+#include "control_panel.h"
+#include "frame_geometry.h"
+#include "output_folder.h"
+#include "screen_grabber.h"
+#include "window_position.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     capture_in_progress = true;
     // The window system's word on where the frame is, not the toolkit's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
-    const std::optional<QPoint> position = window_system_position(this);
+    const QWindow *handle = windowHandle();
+    const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
     if (!position) {
         capture_in_progress = false;
         _report(_failure(

@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <QTimer>
 
-#include "capture_frame/frame_geometry.h"
+#include "frame_geometry.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 
 #include "app_constants.h"
-#include "capture_frame/frame_geometry.h"
-#include "control_panel/control_panel.h"
-#include "platform/win32_layer.h"
+#include "control_panel.h"
+#include "frame_geometry.h"
+#include "win32_layer.h"
 
 EdgeSet CaptureFrame::_hit_test_edges(QPoint position) const
 {

@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "capture_frame/frame_geometry.h"
-#include "capture_frame/setting_value.h"
-#include "platform/screen_grabber.h"
+#include "frame_geometry.h"
+#include "screen_grabber.h"
+#include "setting_value.h"
 
 int CaptureFrame::_setting_int(const QString &key, int default_value) const
 {

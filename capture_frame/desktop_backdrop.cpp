@@ -1,9 +1,9 @@
-#include "capture_frame/desktop_backdrop.h"
+#include "desktop_backdrop.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
 
-#include "platform/screen_grabber.h"
+#include "screen_grabber.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "platform/edges.h"
+#include "edges.h"
 
 // Pure geometry of the frame and its control bar. Everything is in the toolkit's global
 // coordinates, which the program keeps equal to device pixels; QRect right() and bottom() are

@@ -1,4 +1,4 @@
-#include "capture_frame/setting_value.h"
+#include "setting_value.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "saving/output_folder.h"
+#include "output_folder.h"
 
 namespace {
 

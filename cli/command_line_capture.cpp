@@ -14,13 +14,13 @@
 #include <new>
 
 #include "app_constants.h"
-#include "capture_frame/setting_value.h"
-#include "platform/platform_choice.h"
-#include "platform/screen_grabber.h"
-#include "platform/win32_layer.h"
-#include "saving/capture_file.h"
-#include "saving/capture_names.h"
-#include "saving/output_folder.h"
+#include "capture_file.h"
+#include "capture_names.h"
+#include "output_folder.h"
+#include "platform_choice.h"
+#include "screen_grabber.h"
+#include "setting_value.h"
+#include "win32_layer.h"
 
 namespace {
 

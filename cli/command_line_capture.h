@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/command_line.h"
+#include "command_line.h"
 
 // Carries out a command line that parse_command_line did not leave Windowed: prints the help or
 // the version, or grabs the box and saves it, showing no window and writing no settings.

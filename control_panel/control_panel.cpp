@@ -18,10 +18,10 @@
 #include <algorithm>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
-#include "control_panel/bar_shape.h"
-#include "control_panel/notification_text.h"
-#include "control_panel/size_list.h"
+#include "bar_shape.h"
+#include "capture_frame.h"
+#include "notification_text.h"
+#include "size_list.h"
 
 namespace {
 

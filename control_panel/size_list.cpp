@@ -1,4 +1,4 @@
-#include "control_panel/size_list.h"
+#include "size_list.h"
 
 #include <QAbstractItemView>
 

@@ -1,4 +1,4 @@
-#include "platform/compositor_watch.h"
+#include "compositor_watch.h"
 
 #include <QAbstractNativeEventFilter>
 

@@ -1,6 +1,6 @@
 #include <QAbstractNativeEventFilter>
 
-#include "platform/compositor_watch.h"
+#include "compositor_watch.h"
 
 // Platforms without a compositor selection to follow: the watch keeps saying "running".
 std::unique_ptr<QAbstractNativeEventFilter> follow_compositor(CompositorWatch *)

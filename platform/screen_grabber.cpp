@@ -1,4 +1,4 @@
-#include "platform/screen_grabber.h"
+#include "screen_grabber.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "platform/platform_choice.h"
-#include "platform/screen_grabber_backends.h"
+#include "platform_choice.h"
+#include "screen_grabber_backends.h"
 
 QList<QRect> screen_geometries()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_grabber.h"
+#include "screen_grabber.h"
 
 // The back ends' factories, private to platform/. create_screen_grabber asks the build's back end
 // first and falls back to the unsupported grabber.

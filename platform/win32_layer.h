@@ -7,7 +7,7 @@
 
 // Every Win32 call of the program sits behind these functions. Standard C++ only, so the layer
 // builds with mingw-w64 and its tests run under wine. win32_layer_windows.cpp implements it on
-// Windows; win32_layer_other.cpp makes every call a no-op elsewhere.
+// Windows; win32_layer_none.cpp makes every call a no-op elsewhere.
 namespace win32 {
 
 inline constexpr int GWL_EXSTYLE_INDEX = -20;

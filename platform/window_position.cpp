@@ -2,16 +2,14 @@
 
 #include <QGuiApplication>
 
-std::optional<QPoint> window_system_position(QWidget *window)
+std::optional<QPoint> window_system_position(const QWindow *window)
 {
     const QString platform = QGuiApplication::platformName();
     // A Wayland client never learns where the compositor put it.
     if (platform.startsWith(QLatin1String("wayland")))
         return std::nullopt;
-    if (window->isWindow() && window->windowHandle()) {
-        if (const auto position = native_window_position(platform, window->winId()))
-            return position;
-    }
+    if (const auto position = native_window_position(platform, window->winId()))
+        return position;
     // Platforms without a window system of their own (offscreen) hold what was asked.
-    return window->pos();
+    return window->framePosition();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPoint>
-#include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -9,7 +9,7 @@
 // global coordinates). Window managers and compositors may refuse or ignore a position the
 // program asked for, while the toolkit goes on reporting the asked one; the capture must take
 // what is really under the border. nullopt where no client can know its position (Wayland).
-std::optional<QPoint> window_system_position(QWidget *window);
+std::optional<QPoint> window_system_position(const QWindow *window);
 
 // The window system's own answer for a native window on the given platform, or nullopt where
 // the build has no query for it or the query failed. Each platform's file defines it.

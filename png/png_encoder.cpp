@@ -1,4 +1,4 @@
-#include "png/png_encoder.h"
+#include "png_encoder.h"
 
 #include <QIODevice>
 #include <QThread>

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-#include "png/png_writer.h"
+#include "png_writer.h"
 
 class QIODevice;
 

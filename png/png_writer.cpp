@@ -1,8 +1,8 @@
-#include "png/png_writer.h"
+#include "png_writer.h"
 
 #include <QFileDevice>
 
-#include "png/png_encoder.h"
+#include "png_encoder.h"
 
 QString write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts)
 {

@@ -1,4 +1,4 @@
-#include "png/png_writer.h"
+#include "png_writer.h"
 
 #include <QFileDevice>
 #include <QImageWriter>

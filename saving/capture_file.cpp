@@ -1,4 +1,4 @@
-#include "saving/capture_file.h"
+#include "capture_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "platform/file_claim.h"
-#include "saving/capture_names.h"
-#include "saving/output_folder.h"
+#include "capture_names.h"
+#include "file_claim.h"
+#include "output_folder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "saving/capture_metadata.h"
+#include "capture_metadata.h"
 
 struct SavedCapture
 {

@@ -1,4 +1,4 @@
-#include "saving/capture_metadata.h"
+#include "capture_metadata.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QString>
 
-#include "png/png_writer.h"
+#include "png_writer.h"
 
 // What a saved file records about its capture, as PNG text chunks.
 struct CaptureInfo

@@ -1,4 +1,4 @@
-#include "saving/capture_names.h"
+#include "capture_names.h"
 
 #include <QDir>
 #include <QFileInfo>

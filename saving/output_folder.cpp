@@ -1,4 +1,4 @@
-#include "saving/output_folder.h"
+#include "output_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

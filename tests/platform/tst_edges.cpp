@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app_constants.h"
-#include "platform/edges.h"
+#include "edges.h"
 
 char *toString(const EdgeSet &edges)
 {

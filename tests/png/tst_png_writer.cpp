@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "png/png_encoder.h"
-#include "png/png_writer.h"
-#include "saving/capture_metadata.h"
+#include "capture_metadata.h"
+#include "png_encoder.h"
+#include "png_writer.h"
 #include "support/patterns.h"
 #include "support/test_support.h"
 

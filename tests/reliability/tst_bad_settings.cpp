@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
+#include "capture_frame.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <malloc.h>
 #include <memory>
 
-#include "capture_frame/capture_frame.h"
+#include "capture_frame.h"
 #include "reliability/capture_checks.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"

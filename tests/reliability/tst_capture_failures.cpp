@@ -11,8 +11,8 @@
 #include <optional>
 #include <unistd.h>
 
-#include "capture_frame/capture_frame.h"
-#include "control_panel/control_panel.h"
+#include "capture_frame.h"
+#include "control_panel.h"
 #include "reliability/capture_checks.h"
 #include "support/pattern_window.h"
 #include "support/scoped_mount.h"

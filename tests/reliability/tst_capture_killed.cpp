@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "capture_frame/capture_frame.h"
-#include "platform/screen_grabber.h"
+#include "capture_frame.h"
 #include "reliability/capture_checks.h"
+#include "screen_grabber.h"
 #include "support/fake_grabber.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
-#include "control_panel/control_panel.h"
+#include "capture_frame.h"
+#include "control_panel.h"
 #include "reliability/capture_checks.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"

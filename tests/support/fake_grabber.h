@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/screen_grabber.h"
+#include "screen_grabber.h"
 
 // A grabber under the test's control: answers every grab with a fixed result or through a
 // function, and notes the boxes it was asked for.

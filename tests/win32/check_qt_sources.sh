@@ -14,6 +14,9 @@ qt_flags=$(pkg-config --cflags Qt6Widgets) || { echo "pkg-config finds no Qt6Wid
 # shellcheck disable=SC2206
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -DUNICODE -D_UNICODE
     -I"$source_dir" $qt_flags)
+for folder in platform png saving capture_frame control_panel cli; do
+    flags+=(-I"$source_dir/$folder")
+done
 
 # Without Q_OS_WIN the check would pass while looking at the other platforms' branches.
 probe=$(mktemp --suffix=.cpp)
@@ -24,8 +27,8 @@ printf '#include <QtGlobal>\n#ifndef Q_OS_WIN\n#error Q_OS_WIN is not defined\n#
 # The sources that call the Win32 layer and the Windows-only files the build picks for WIN32;
 # any other source that gains a Q_OS_WIN branch joins on its own.
 files=(startup.cpp capture_frame/capture_frame.cpp capture_frame/capture_frame_mouse.cpp
-    platform/screen_grabber_windows.cpp platform/file_claim_windows.cpp
-    platform/window_position_windows.cpp)
+    platform/windows/screen_grabber_windows.cpp saving/file_claim_windows.cpp
+    platform/windows/window_position_windows.cpp)
 while IFS= read -r file; do
     file=${file#./}
     [[ " ${files[*]} " == *" $file "* ]] || files+=("$file")

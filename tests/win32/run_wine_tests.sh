@@ -39,7 +39,7 @@ for tool in "$cxx" wine wineserver Xvfb; do
         { echo "$tool is missing: run scripts/install-deps.sh test"; exit 1; }
 done
 
-sources=(platform/win32_layer_windows.cpp platform/edges.cpp tests/win32/check.cpp
+sources=(platform/windows/win32_layer_windows.cpp platform/edges.cpp tests/win32/check.cpp
     tests/win32/test_window.cpp tests/win32/tst_process.cpp tests/win32/tst_windows.cpp
     tests/win32/tst_grab.cpp)
 objects=()
@@ -47,7 +47,7 @@ pids=()
 for source in "${sources[@]}"; do
     object="$build_dir/$(basename "$source" .cpp).o"
     objects+=("$object")
-    "$cxx" -std=c++20 -Wall -Wextra -Werror -O1 -DUNICODE -D_UNICODE -I"$source_dir" \
+    "$cxx" -std=c++20 -Wall -Wextra -Werror -O1 -DUNICODE -D_UNICODE -I"$source_dir" -I"$source_dir/platform" \
         -I"$here" -c "$source_dir/$source" -o "$object" &
     pids+=($!)
 done

@@ -1,6 +1,6 @@
 #include "app_constants.h"
-#include "platform/edges.h"
-#include "platform/win32_layer.h"
+#include "edges.h"
+#include "win32_layer.h"
 
 #include "test_window.h"
 

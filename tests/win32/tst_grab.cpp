@@ -1,5 +1,5 @@
 // The screen copy: exact pixels of a painted window, the exact size, black beyond the desktop.
-#include "platform/win32_layer.h"
+#include "win32_layer.h"
 
 #include "check.h"
 #include "test_window.h"

@@ -1,7 +1,7 @@
 // Process-wide calls of the Win32 layer: DPI awareness and its fallback, the taskbar identity,
 // the compositor flush and the no-replace rename.
 #include "app_constants.h"
-#include "platform/win32_layer.h"
+#include "win32_layer.h"
 
 #include "check.h"
 

@@ -1,5 +1,5 @@
 // The taskbar style and the WM_NCHITTEST answer on real windows.
-#include "platform/win32_layer.h"
+#include "win32_layer.h"
 
 #include "check.h"
 #include "test_window.h"

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
+#include "capture_frame.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "windows/win32_test_support.h"

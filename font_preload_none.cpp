@@ -1,0 +1,5 @@
+#include "font_preload.h"
+
+FontPreload::FontPreload() = default;
+
+FontPreload::~FontPreload() = default;

@@ -1,5 +1,0 @@
-#include "platform/font_preload.h"
-
-FontPreload::FontPreload() = default;
-
-FontPreload::~FontPreload() = default;

@@ -1,0 +1,22 @@
+#include "file_claim.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+
+#include "win32_layer.h"
+
+bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
+                     QString *error)
+{
+    *already_exists = false;
+    const std::wstring from = QDir::toNativeSeparators(temp_path).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(final_path).toStdWString();
+    std::string message;
+    if (win32::move_file_no_replace(from.c_str(), to.c_str(), &message))
+        return true;
+    *already_exists = QFileInfo::exists(final_path);
+    *error = QString::fromStdString(message);
+    return false;
+}

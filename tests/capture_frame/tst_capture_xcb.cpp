@@ -1,0 +1,483 @@
+// The whole capture on a real X screen: the frame over a known root background, hidden,
+// grabbed and written; names, failures, keys and the folder chooser. Run by run_with_xvfb.sh,
+// once on one screen and once on a wide screen split into two monitors
+// (QUENDRIX_TEST_MONITORS=2).
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "app_constants.h"
+#include "capture_frame.h"
+#include "control_panel.h"
+#include "screen_grabber.h"
+#include "screen_grabber_backends.h"
+#include "support/fake_grabber.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
+
+namespace {
+
+const QDateTime FIXED_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
+const QString STAMP = QStringLiteral("20240305_070809");
+const QString SAVED = QStringLiteral("保存しました: ");
+const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestCaptureXcb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pixels_exact_data();
+    void pixels_exact();
+    void same_second_names();
+    void rectangle_taken_at_trigger();
+    void keys_start_capture_data();
+    void keys_start_capture();
+    void second_enter_while_hidden_starts_nothing();
+    void folder_blocked_by_file_then_recovers();
+    void grabber_failure_data();
+    void grabber_failure();
+    void choose_folder_data();
+    void choose_folder();
+
+private:
+    // A frame at outer position pos with the given capture size, shown and painted.
+    bool show_frame(QPoint pos, QSize capture);
+    // Triggers a capture and waits for its end; the outcome and message land in the out values.
+    bool run_capture(bool *ok, QString *message);
+    bool windows_back();
+    // Runs action on the folder dialog as soon as it is open.
+    void on_folder_dialog(std::function<void(QFileDialog *)> action);
+
+    IsolatedSettings _isolated;
+    QImage _desktop;
+    QList<QRect> _screens;
+    std::unique_ptr<QTemporaryDir> _out;
+    std::unique_ptr<CaptureFrame> _frame;
+};
+
+void TestCaptureXcb::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    _screens = screen_geometries();
+    const int monitors = qEnvironmentVariableIntValue("QUENDRIX_TEST_MONITORS");
+    if (monitors == 2) {
+        QCOMPARE(_screens.size(), 2);
+        QVERIFY(_screens.at(0).size() != _screens.at(1).size());
+    }
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    QVERIFY(set_root_background(_desktop));
+}
+
+void TestCaptureXcb::init()
+{
+    _out = std::make_unique<QTemporaryDir>();
+    QVERIFY(_out->isValid());
+    _frame = std::make_unique<CaptureFrame>();
+    _frame->output_folder = _out->path();
+    _frame->_clock = [] { return FIXED_TIME; };
+}
+
+void TestCaptureXcb::cleanup()
+{
+    _frame.reset();
+    _out.reset();
+}
+
+bool TestCaptureXcb::show_frame(QPoint pos, QSize capture)
+{
+    _frame->set_capture_size(capture.width(), capture.height(), QStringLiteral("custom"));
+    _frame->show();
+    _frame->move(pos);
+    if (!QTest::qWaitForWindowExposed(_frame.get()))
+        return false;
+    if (_frame->pos() != pos || _frame->size() != capture + QSize(6, 6))
+        return false;
+    // The ring is really on the screen where it is on a screen at all: a capture that forgot
+    // to hide the frame would show it.
+    const QRect outer(pos, capture + QSize(6, 6));
+    QPoint ring_pixel(-1, -1);
+    for (const QPoint &candidate :
+         {outer.topLeft(), outer.bottomRight(), QPoint(outer.center().x(), outer.top() + 1),
+          QPoint(outer.left() + 2, outer.center().y()), QPoint(outer.right() - 1, outer.top())}) {
+        for (const QRect &screen : _screens) {
+            if (screen.contains(candidate))
+                ring_pixel = candidate;
+        }
+    }
+    if (ring_pixel.x() < 0)
+        return true;
+    auto grabber = create_screen_grabber();
+    return QTest::qWaitFor([&] {
+        const GrabResult grabbed = grabber->grab(QRect(ring_pixel, QSize(1, 1)));
+        return !grabbed.image.isNull() && (grabbed.image.pixel(0, 0) & 0xffffff) == 0xff2d2d;
+    });
+}
+
+bool TestCaptureXcb::run_capture(bool *ok, QString *message)
+{
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    if (!finished.wait(10000) || finished.size() != 1)
+        return false;
+    *ok = finished.at(0).at(0).toBool();
+    *message = finished.at(0).at(1).toString();
+    return true;
+}
+
+bool TestCaptureXcb::windows_back()
+{
+    return _frame->isVisible() && _frame->panel->isVisible() && !_frame->capture_in_progress;
+}
+
+void TestCaptureXcb::pixels_exact_data()
+{
+    QTest::addColumn<QPoint>("pos"); // of the frame's outer top-left
+    QTest::addColumn<QSize>("capture");
+    if (qEnvironmentVariableIntValue("QUENDRIX_TEST_MONITORS") == 2) {
+        // Monitor A is 1280x800 at 0,0; B is 1024x768 at 1280,0; below B is a gap.
+        QTest::newRow("on A, odd position") << QPoint(101, 57) << QSize(301, 203);
+        QTest::newRow("straddling A and B") << QPoint(1151, 301) << QSize(333, 211);
+        QTest::newRow("in the gap below B") << QPoint(1501, 701) << QSize(203, 91);
+        QTest::newRow("A, B and the gap") << QPoint(1201, 651) << QSize(199, 141);
+        QTest::newRow("beyond B's right edge") << QPoint(2201, 99) << QSize(201, 101);
+    } else {
+        QTest::newRow("odd position") << QPoint(333, 217) << QSize(401, 259);
+        QTest::newRow("at the screen's corner") << QPoint(-3, -3) << QSize(64, 50);
+        QTest::newRow("beyond right and bottom") << QPoint(1801, 1003) << QSize(250, 150);
+        QTest::newRow("beyond left and top") << QPoint(-57, -41) << QSize(120, 90);
+        QTest::newRow("wholly beyond") << QPoint(2000, 1200) << QSize(100, 60);
+    }
+}
+
+void TestCaptureXcb::pixels_exact()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(QSize, capture);
+    QVERIFY(show_frame(pos, capture));
+
+    bool ok = false;
+    QString message;
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY2(ok, qPrintable(message));
+    QCOMPARE(message, SAVED + STAMP + ".png");
+    QVERIFY(windows_back());
+    QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
+
+    const QImage saved(QDir(_out->path()).filePath(STAMP + ".png"));
+    QCOMPARE(saved.size(), capture);
+    QVERIFY(!saved.hasAlphaChannel());
+    const QRect rect(pos + QPoint(BORDER_WIDTH, BORDER_WIDTH), capture);
+    const QString difference = first_difference(saved, expected_capture(_desktop, rect, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCaptureXcb::same_second_names()
+{
+    QVERIFY(show_frame(QPoint(200, 150), QSize(80, 60)));
+    const QStringList names{STAMP + ".png", STAMP + "_001.png", STAMP + "_002.png"};
+    for (const QString &name : names) {
+        bool ok = false;
+        QString message;
+        QVERIFY(run_capture(&ok, &message));
+        QVERIFY2(ok, qPrintable(message));
+        QCOMPARE(message, SAVED + name);
+        QCOMPARE(_frame->panel->notification->text(), message);
+        QCOMPARE(_frame->panel->notification->property("error").toBool(), false);
+    }
+    QCOMPARE(entries(_out->path()), names);
+
+    // The next second starts a series of its own.
+    _frame->_clock = [] { return FIXED_TIME.addSecs(1); };
+    bool ok = false;
+    QString message;
+    QVERIFY(run_capture(&ok, &message));
+    QCOMPARE(message, SAVED + "20240305_070810.png");
+}
+
+void TestCaptureXcb::rectangle_taken_at_trigger()
+{
+    QVERIFY(show_frame(QPoint(401, 301), QSize(64, 50)));
+    const QImage picture = pattern_image(QSize(64, 50));
+    bool windows_visible_at_grab = false;
+    auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
+        windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
+        return GrabResult{picture, QString()};
+    });
+    FakeGrabber *grabber = fake.get();
+    _frame->set_screen_grabber(std::move(fake));
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    QVERIFY(!_frame->isVisible());
+    QVERIFY(!_frame->panel->isVisible());
+    // Moving the frame during the wait changes nothing about what is grabbed.
+    _frame->move(700, 500);
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(grabber->boxes, QList<QRect>{QRect(404, 304, 64, 50)});
+    QVERIFY(!windows_visible_at_grab);
+    QVERIFY(windows_back());
+    const QString difference =
+        first_difference(QImage(QDir(_out->path()).filePath(STAMP + ".png")), picture);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCaptureXcb::keys_start_capture_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("to_bar");
+    QTest::newRow("Return on the frame") << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("keypad Enter on the frame")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("Return in the width entry") << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("keypad Enter in the width entry")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+}
+
+void TestCaptureXcb::keys_start_capture()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, to_bar);
+    QVERIFY(show_frame(QPoint(300, 200), QSize(90, 70)));
+    QWidget *target = _frame.get();
+    if (to_bar) {
+        target = _frame->panel->width_edit;
+        _frame->panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+        target->setFocus();
+        // A size typed but not applied stays unapplied.
+        _frame->panel->width_edit->setText(QStringLiteral("500"));
+    } else {
+        _frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
+    }
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
+    QCOMPARE(QImage(QDir(_out->path()).filePath(STAMP + ".png")).size(), QSize(90, 70));
+    QCOMPARE(_frame->capture_width, 90);
+}
+
+void TestCaptureXcb::second_enter_while_hidden_starts_nothing()
+{
+    QVERIFY(show_frame(QPoint(300, 200), QSize(90, 70)));
+    _frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    QTest::keyClick(_frame.get(), Qt::Key_Return);
+    QVERIFY(_frame->capture_in_progress);
+    QVERIFY(!_frame->isVisible());
+    // Everything that could start a capture, during the wait.
+    QTest::keyClick(_frame.get(), Qt::Key_Return);
+    QTest::keyClick(_frame.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(_frame->panel->width_edit, Qt::Key_Return);
+    _frame->capture();
+    if (auto *save = _frame->panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
+        save->click();
+    else
+        QFAIL("no save button");
+
+    QVERIFY(finished.wait(10000));
+    QVERIFY(windows_back());
+    // Long enough for a second capture's 140 ms wait and its writing.
+    QTest::qWait(800);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
+}
+
+void TestCaptureXcb::folder_blocked_by_file_then_recovers()
+{
+    QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
+    const QString blocker = QDir(_out->path()).filePath("captures");
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a file, not a folder");
+    }
+    _frame->output_folder = QDir(blocker).filePath("2024");
+
+    bool ok = true;
+    QString message;
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY(!ok);
+    QVERIFY2(message.startsWith(NOT_SAVED), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(blocker)), qPrintable(message));
+    QVERIFY(windows_back());
+    QVERIFY(_frame->panel->notification->isVisible());
+    QCOMPARE(_frame->panel->notification->text(), message);
+    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QCOMPARE(entries(_out->path()), QStringList{"captures"});
+
+    // Still usable: a folder several levels deep that does not exist yet is made.
+    _frame->output_folder = QDir(_out->path()).filePath("good/deeper/still");
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY2(ok, qPrintable(message));
+    QCOMPARE(message, SAVED + STAMP + ".png");
+    QCOMPARE(_frame->panel->notification->property("error").toBool(), false);
+    QCOMPARE(entries(_frame->output_folder), QStringList{STAMP + ".png"});
+}
+
+void TestCaptureXcb::grabber_failure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected_part");
+    QTest::newRow("null image with a reason") << "reason"
+                                              << "テスト用の失敗";
+    QTest::newRow("null image without a reason") << "silent"
+                                                 << "画面";
+    QTest::newRow("image of the wrong size") << "wrong size"
+                                             << "画面";
+    QTest::newRow("platform without a grabber")
+        << "unsupported"
+        << "この環境（wayland）では画面をキャプチャできません";
+}
+
+void TestCaptureXcb::grabber_failure()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected_part);
+    QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
+    if (kind == "reason")
+        _frame->set_screen_grabber(
+            std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("テスト用の失敗")}));
+    else if (kind == "silent")
+        _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
+    else if (kind == "wrong size")
+        _frame->set_screen_grabber(
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
+    else
+        _frame->set_screen_grabber(
+            std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));
+
+    bool ok = true;
+    QString message;
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY(!ok);
+    QVERIFY2(message.startsWith(NOT_SAVED), qPrintable(message));
+    QVERIFY2(message.contains(expected_part), qPrintable(message));
+    QVERIFY(message.size() > NOT_SAVED.size() + 2);
+    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QVERIFY(windows_back());
+    QCOMPARE(entries(_out->path()), QStringList());
+
+    // With the real grabber back, the next capture works.
+    _frame->set_screen_grabber(create_screen_grabber());
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY2(ok, qPrintable(message));
+    QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
+}
+
+void TestCaptureXcb::on_folder_dialog(std::function<void(QFileDialog *)> action)
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, action] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(dialog);
+    });
+    timer->start();
+}
+
+void TestCaptureXcb::choose_folder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("choose button") << "accept" << true;
+    QTest::newRow("Return in the dialog") << "return" << true;
+    QTest::newRow("cancelled") << "reject" << false;
+}
+
+void TestCaptureXcb::choose_folder()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, chosen);
+    QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
+    const QString start = QDir(_out->path()).filePath("start");
+    const QString target = QDir(_out->path()).filePath("picked");
+    QVERIFY(QDir().mkpath(start));
+    QVERIFY(QDir().mkpath(target));
+    _frame->output_folder = start;
+    _frame->_save_settings();
+    _frame->panel->update_values(_frame->capture_width, _frame->capture_height, start,
+                                 _frame->size_mode);
+    const QString tip_before = _frame->panel->folder_button->toolTip();
+    QCOMPARE(tip_before, QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(start));
+
+    bool dialog_seen = false;
+    bool windows_visible_meanwhile = false;
+    QString caption;
+    QString start_folder;
+    on_folder_dialog([&](QFileDialog *dialog) {
+        dialog_seen = true;
+        windows_visible_meanwhile = _frame->isVisible() && _frame->panel->isVisible();
+        caption = dialog->windowTitle();
+        start_folder = dialog->directory().absolutePath();
+        dialog->setDirectory(target);
+        if (how == "accept") {
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides its override
+        } else if (how == "return") {
+            // The dialog's key, not the capture's: no capture may start.
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
+        } else {
+            dialog->reject();
+        }
+    });
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->choose_folder();
+
+    QVERIFY(dialog_seen);
+    QVERIFY(windows_visible_meanwhile);
+    QCOMPARE(caption, QStringLiteral("保存先フォルダを選択"));
+    QCOMPARE(start_folder, start);
+    const QString expected = chosen ? target : start;
+    QCOMPARE(_frame->output_folder, expected);
+    QCOMPARE(_frame->panel->folder_button->toolTip(),
+             QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(expected));
+    QSettings store(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
+    QCOMPARE(store.value(QStringLiteral("outputFolder")).toString(),
+             QDir::toNativeSeparators(expected));
+
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!_frame->capture_in_progress);
+    QCOMPARE(entries(target), QStringList());
+}
+
+QTEST_MAIN(TestCaptureXcb)
+#include "tst_capture_xcb.moc"

@@ -1,0 +1,194 @@
+// The control bar on real X windows without a window manager or compositor: its corners, a
+// long message on the screen at hand, and a close request from the window system.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app_constants.h"
+#include "capture_frame.h"
+#include "control_panel.h"
+#include "support/pattern_window.h"
+#include "support/test_support.h"
+
+namespace {
+
+xcb_connection_t *x_connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t x_atom(const char *name)
+{
+    xcb_connection_t *connection = x_connection();
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// What a window manager sends when the user closes a window.
+void send_close_request(WId window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = x_atom("WM_PROTOCOLS");
+    event.data.data32[0] = x_atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x_connection(), 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(x_connection());
+}
+
+} // namespace
+
+class TestBarXcb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void corners_show_the_desktop();
+    void long_message_stays_on_screen();
+    // Last: it ends the event loop.
+    void close_request_quits();
+
+private:
+    std::unique_ptr<IsolatedSettings> _settings;
+    std::unique_ptr<CaptureFrame> _frame;
+};
+
+void TestBarXcb::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs real X windows");
+}
+
+void TestBarXcb::init()
+{
+    // The frame at its first-run size, with the bar above it, over a small or a large screen.
+    _settings = std::make_unique<IsolatedSettings>();
+    _settings->write_raw("[General]\nwidth=1000\nheight=600\nx=-40\ny=60\nsizeMode=preset\n");
+    _frame = std::make_unique<CaptureFrame>();
+    _frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
+    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+}
+
+void TestBarXcb::cleanup()
+{
+    _frame.reset();
+    _settings.reset();
+}
+
+void TestBarXcb::corners_show_the_desktop()
+{
+    ControlPanel *panel = _frame->panel;
+    const QRect bar = panel->frameGeometry();
+    PatternWindow desktop(bar.adjusted(-20, -20, 20, 20));
+    QVERIFY(show_and_wait_painted(&desktop));
+    panel->raise();
+    QTest::qWait(200);
+
+    // No compositor blends here: the window's shape alone must cut the corners away.
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage behind = desktop.expected(bar);
+    const int right = bar.width() - 1;
+    const int bottom = bar.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom),
+                                QPoint(right, bottom), QPoint(1, 1), QPoint(2, 0)})
+        QCOMPARE(QColor(screen.pixel(corner)), QColor(behind.pixel(corner)));
+    // Inside the outline the bar is as dark as ever.
+    QCOMPARE(QColor(screen.pixel(3, bar.height() / 2)), QColor(0x19, 0x1c, 0x22));
+    QCOMPARE(QColor(screen.pixel(bar.width() / 2, 3)), QColor(0x19, 0x1c, 0x22));
+}
+
+void TestBarXcb::long_message_stays_on_screen()
+{
+    // A capture into a 300-character path whose last entry is a file.
+    QString folder = _settings->path();
+    while (folder.size() < 260)
+        folder += QStringLiteral("/a_folder_of_a_long_name");
+    folder += QString(292 - folder.size(), QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString blocker = folder + QStringLiteral("/blocker");
+    QCOMPARE(blocker.size(), 300);
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    _frame->output_folder = blocker;
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    QVERIFY(finished.wait(5000));
+    const QString message = finished.at(0).at(1).toString();
+    QVERIFY2(message.endsWith(blocker), qPrintable(message));
+
+    ControlPanel *panel = _frame->panel;
+    QLabel *shown = panel->notification;
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(shown->toolTip(), message);
+    QVERIFY2(shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));
+    // The cause and the name stay readable; the middle of the path makes room.
+    QVERIFY2(
+        shown->text().startsWith(QStringLiteral("保存できませんでした: 保存先がフォルダではなく")),
+        qPrintable(shown->text()));
+    QVERIFY2(shown->text().endsWith(QStringLiteral("x/blocker")), qPrintable(shown->text()));
+    QVERIFY(shown->width() >= shown->sizeHint().width());
+
+    // Inside the usable area of its screen, right above the frame.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect bar = panel->frameGeometry();
+    QVERIFY2(available.contains(bar), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(bar.x())
+                                                     .arg(bar.y())
+                                                     .arg(bar.width())
+                                                     .arg(bar.height())));
+    QCOMPARE(bar.bottom() + 1 + 6, _frame->frameGeometry().top());
+    QCOMPARE(bar.x(), qBound(available.left(), _frame->x(), available.right() + 1 - bar.width()));
+
+    // Hidden again, the bar goes back to its size and the tool tip is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isHidden(), 3000);
+    QVERIFY(shown->toolTip().isEmpty());
+    QVERIFY(panel->width() < 600);
+}
+
+void TestBarXcb::close_request_quits()
+{
+    QVERIFY(QFile::remove(_settings->settings_file()));
+    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel->winId()); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    guard.start(5000);
+
+    // As a close of the frame: the settings are written and the program ends with 0.
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!_frame->isVisible());
+    QVERIFY(!_frame->panel->isVisible());
+    const QSettings store(_settings->settings_file(), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("width")).toInt(), 1000);
+    QCOMPARE(store.value(QStringLiteral("x")).toInt(), _frame->x());
+    QCOMPARE(store.value(QStringLiteral("y")).toInt(), 60);
+}
+
+QTEST_MAIN(TestBarXcb)
+#include "tst_bar_xcb.moc"

@@ -1,0 +1,215 @@
+// The capture on a real headless Wayland session (run_with_sway.sh): the program on XWayland,
+// a native Wayland window and an X11 window painting the known pattern side by side, the frame
+// over both. The pixels come through the compositor's screen copy and through the desktop
+// portal. Run at output scales 1, 2 and 1.5 (QUENDRIX_TEST_SCALE).
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app_constants.h"
+#include "capture_frame.h"
+#include "control_panel.h"
+#include "platform_choice.h"
+#include "screen_grabber_backends.h"
+#include "screen_grabber_x11.h"
+#include "support/pattern_window.h"
+#include "support/test_support.h"
+#include "sway_session.h"
+#include "window_position.h"
+
+namespace {
+
+const QString WAYLAND_TITLE = QStringLiteral("wayland-pattern");
+const QString X11_TITLE = QStringLiteral("x11-pattern");
+const QString FRAME_TITLE = QStringLiteral("Quendrix");
+const QSize PATTERN_SIZE(300, 200);
+// Layout coordinates: the two windows side by side, the frame's interior across their seam.
+const QPoint WAYLAND_AT(50, 50);
+const QPoint X11_AT(350, 50);
+const QRect INTERIOR(150, 75, 400, 150);
+// Where the wlr back end of the portal leaves its picture.
+const QString PORTAL_FILE = QStringLiteral("/tmp/out.png");
+
+} // namespace
+
+class TestWaylandCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pixels_under_the_border_data();
+    void pixels_under_the_border();
+    void requests_stay_apart();
+
+private:
+    bool place(const QString &title, QPoint at);
+
+    IsolatedSettings _isolated;
+    qreal _scale = 1;
+    sway_session::Helper _wayland_window;
+    std::unique_ptr<PatternWindow> _x11_window;
+};
+
+bool TestWaylandCapture::place(const QString &title, QPoint at)
+{
+    if (!sway_session::wait_for_window(title))
+        return false;
+    if (!sway_session::command_on(title,
+                                  QStringLiteral("floating enable, move absolute position %1 %2")
+                                      .arg(at.x())
+                                      .arg(at.y())))
+        return false;
+    const auto rect = sway_session::wait_for_window(title);
+    return rect && rect->topLeft() == at;
+}
+
+void TestWaylandCapture::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    _scale = qEnvironmentVariable("QUENDRIX_TEST_SCALE").toDouble();
+    QVERIFY(_scale == 1 || _scale == 2 || _scale == 1.5);
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
+                               QProcessEnvironment::systemEnvironment()),
+             GrabberKind::Wayland);
+
+    _wayland_window =
+        sway_session::start_helper(QStringLiteral("wayland_pattern_window"),
+                                   {QString::number(PATTERN_SIZE.width()),
+                                    QString::number(PATTERN_SIZE.height()), WAYLAND_TITLE});
+    QVERIFY(_wayland_window);
+    QVERIFY(place(WAYLAND_TITLE, WAYLAND_AT));
+    QCOMPARE(sway_session::window_rect(WAYLAND_TITLE)->size(), PATTERN_SIZE);
+
+    _x11_window = std::make_unique<PatternWindow>(QRect(QPoint(0, 0), PATTERN_SIZE));
+    _x11_window->setWindowTitle(X11_TITLE);
+    QVERIFY(show_and_wait_painted(_x11_window.get()));
+    QVERIFY(place(X11_TITLE, X11_AT));
+    QCOMPARE(sway_session::window_rect(X11_TITLE)->size(), PATTERN_SIZE);
+}
+
+void TestWaylandCapture::cleanupTestCase()
+{
+    _x11_window.reset();
+    _wayland_window.reset();
+}
+
+void TestWaylandCapture::pixels_under_the_border_data()
+{
+    QTest::addColumn<bool>("portal");
+    // sway offers its screen copy: the program's own choice takes it.
+    QTest::newRow("the program's choice (screen copy)") << false;
+    QTest::newRow("the desktop portal") << true;
+}
+
+void TestWaylandCapture::pixels_under_the_border()
+{
+    QFETCH(bool, portal);
+    // The X11 route is what this session breaks: GetImage of the root fails (BadMatch). Through
+    // shared memory the server may even answer, with whatever its root holds.
+    auto *x11_application = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11_application);
+    X11ScreenGrabber x11(x11_application->connection(), false);
+    const GrabResult root_grab = x11.grab(QRect(0, 0, 16, 16));
+    QVERIFY(root_grab.image.isNull());
+    QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
+
+    QTemporaryDir out;
+    CaptureFrame frame;
+    frame.output_folder = out.path();
+    if (portal)
+        frame.set_screen_grabber(create_portal_grabber());
+    frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    // sway puts a floating window where it likes (centred, even after a move of the program's
+    // own); only its own command places it.
+    QVERIFY(place(FRAME_TITLE, INTERIOR.topLeft() - QPoint(3, 3)));
+    QTest::qWait(200);
+    QCOMPARE(window_system_position(frame.windowHandle()), INTERIOR.topLeft() - QPoint(3, 3));
+
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    frame.capture();
+    QVERIFY(finished.wait(10000));
+    const QString message = finished.at(0).at(1).toString();
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
+    QVERIFY(frame.isVisible() && frame.panel->isVisible());
+    // The label may shorten a long message to the screen; its tool tip holds it whole.
+    QCOMPARE(frame.panel->notification->toolTip(), message);
+    // Shown again, the frame still floats at its own size: a tile would have resized it.
+    const auto shown = sway_session::wait_for_window(FRAME_TITLE);
+    QVERIFY(shown);
+    QVERIFY(sway_session::is_floating(FRAME_TITLE));
+    QCOMPARE(shown->size(), INTERIOR.size() + QSize(6, 6));
+    QCOMPARE(QSize(frame.capture_width, frame.capture_height), INTERIOR.size());
+    QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
+
+    const QStringList files = QDir(out.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(message.contains(files.first()), qPrintable(message));
+    const QImage saved(QDir(out.path()).filePath(files.first()));
+    QCOMPARE(saved.size(), INTERIOR.size() * _scale);
+    const QString note = QStringLiteral("（画面の倍率 %1 のため実寸 %2 × %3）")
+                             .arg(_scale)
+                             .arg(saved.width())
+                             .arg(saved.height());
+    // The real position is what is stored, not the asked one.
+    QSettings stored(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
+    QCOMPARE(stored.value(QStringLiteral("x")).toInt(), INTERIOR.x() - 3);
+    QCOMPARE(stored.value(QStringLiteral("y")).toInt(), INTERIOR.y() - 3);
+    // The portal's picture was a temporary file of this request.
+    if (portal)
+        QVERIFY(!QFileInfo::exists(PORTAL_FILE));
+
+    const QImage pattern = pattern_image(PATTERN_SIZE);
+    QImage expected(INTERIOR.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(WAYLAND_AT - INTERIOR.topLeft(), pattern);
+        painter.drawImage(X11_AT - INTERIOR.topLeft(), pattern);
+    }
+    if (_scale == 1) {
+        QVERIFY2(!message.contains(QStringLiteral("倍率")), qPrintable(message));
+        const QString difference = first_difference(saved, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        return;
+    }
+    QVERIFY2(message.endsWith(note), qPrintable(message));
+    // At 1.5 the compositor interpolates: the size and the message are what can be known.
+    if (_scale != 2)
+        return;
+    // Both windows' buffers are at scale 1: the compositor draws each pixel as a 2 x 2 block.
+    const QImage blocks =
+        expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QString difference = first_difference(saved, blocks);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestWaylandCapture::requests_stay_apart()
+{
+    // The wlr back end keeps each request's object: a second grabber in the same process must
+    // not ask on a path already used.
+    const QRect box(WAYLAND_AT, QSize(100, 80));
+    for (int round = 0; round < 2; ++round) {
+        const auto grabber = create_portal_grabber();
+        QVERIFY(grabber);
+        for (int request = 0; request < 2; ++request) {
+            const GrabResult result = grabber->grab(box);
+            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QCOMPARE(result.image.size(), box.size() * _scale);
+            QCOMPARE(result.scale, _scale);
+        }
+    }
+}
+
+QTEST_MAIN(TestWaylandCapture)
+#include "tst_wayland_capture.moc"

@@ -1,0 +1,232 @@
+// The X11 grab through shared memory and through the socket: the same exact pixels either way,
+// the socket where the server can't reach our memory (a TCP connection stands in for a remote
+// display), and no segment left behind, after many grabs or a killed program.
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "screen_grabber_x11.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Transfer = X11ScreenGrabber::Transfer;
+
+xcb_connection_t *toolkit_connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Waits until the server has handled every request sent on connection (a segment's detach).
+void sync_with_server(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The shared-memory segments that the processes pids created and that still exist.
+int segments_of(const QList<qint64> &pids)
+{
+    QFile table(QStringLiteral("/proc/sysvipc/shm"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    table.readLine(); // the column names
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 4 && pids.contains(fields.at(4).toLongLong()))
+            ++count;
+    }
+    return count;
+}
+
+// This process's grab segments: memory files mapped here (a local server takes those), and
+// System V segments it made.
+int memory_file_segments()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/memfd:quendrix-grab"));
+}
+
+int our_segments()
+{
+    return memory_file_segments() + segments_of({QCoreApplication::applicationPid()});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transfer)
+
+class TestX11SharedMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exact_either_way_data();
+    void exact_either_way();
+    void refused_falls_back_to_the_socket();
+    void held_images_keep_their_pixels();
+    void no_segment_left_after_many_grabs();
+    void no_segment_left_after_a_kill();
+
+private:
+    QImage _desktop;
+    QList<QRect> _screens;
+};
+
+void TestX11SharedMemory::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    for (const QScreen *screen : QGuiApplication::screens())
+        _screens.append(screen->geometry());
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    QVERIFY(set_root_background(_desktop));
+    QVERIFY(segments_of({QCoreApplication::applicationPid()}) >= 0);
+}
+
+void TestX11SharedMemory::exact_either_way_data()
+{
+    QTest::addColumn<bool>("prefer_shared_memory");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<Transfer>("transfer");
+    const QList<std::pair<const char *, QRect>> boxes = {
+        {"odd box", QRect(13, 7, 641, 479)},
+        {"whole root", QRect(0, 0, 1600, 900)},
+        {"beyond the corner", QRect(-30, 850, 200, 100)},
+        {"one pixel", QRect(1599, 899, 1, 1)},
+    };
+    for (const auto &[name, box] : boxes) {
+        QTest::addRow("shared memory, %s", name) << true << box << Transfer::SharedMemory;
+        QTest::addRow("socket, %s", name) << false << box << Transfer::Socket;
+    }
+}
+
+void TestX11SharedMemory::exact_either_way()
+{
+    QFETCH(bool, prefer_shared_memory);
+    QFETCH(QRect, box);
+    QFETCH(Transfer, transfer);
+    X11ScreenGrabber grabber(toolkit_connection(), prefer_shared_memory);
+    const GrabResult grabbed = grabber.grab(box);
+    QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+    QCOMPARE(grabber.last_transfer(), transfer);
+    const QString difference =
+        first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestX11SharedMemory::refused_falls_back_to_the_socket()
+{
+    // Over TCP the server can't tell who we are, and refuses a segment only we may use.
+    const QByteArray display = "127.0.0.1" + qgetenv("DISPLAY");
+    xcb_connection_t *remote = xcb_connect(display.constData(), nullptr);
+    const auto disconnect = qScopeGuard([remote] { xcb_disconnect(remote); });
+    QVERIFY2(!xcb_connection_has_error(remote), display.constData());
+
+    sync_with_server(toolkit_connection());
+    const int before = our_segments();
+    X11ScreenGrabber grabber(remote);
+    const QRect box(100, 200, 300, 150);
+    for (int i = 0; i < 3; ++i) {
+        const GrabResult grabbed = grabber.grab(box);
+        QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+        QCOMPARE(grabber.last_transfer(), Transfer::Socket);
+        sync_with_server(remote);
+        const QString difference =
+            first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    QCOMPARE(our_segments(), before);
+}
+
+void TestX11SharedMemory::held_images_keep_their_pixels()
+{
+    X11ScreenGrabber grabber(toolkit_connection());
+    const QRect first(10, 10, 400, 300), second(500, 400, 400, 300), third(900, 20, 400, 300);
+    const GrabResult a = grabber.grab(first);
+    GrabResult b = grabber.grab(second); // while a still lives
+    QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+    QVERIFY(a.image.constBits() != b.image.constBits());
+    b = GrabResult();
+    const GrabResult c = grabber.grab(third); // may reuse b's segment, never a's
+    for (const auto &[grabbed, box] : {std::pair{a, first}, {c, third}}) {
+        const QString difference =
+            first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void TestX11SharedMemory::no_segment_left_after_many_grabs()
+{
+    const int system_v_before = segments_of({QCoreApplication::applicationPid()});
+    sync_with_server(toolkit_connection());
+    const int before = our_segments();
+    QImage previous;
+    {
+        X11ScreenGrabber grabber(toolkit_connection());
+        for (int i = 0; i < 200; ++i) {
+            const QRect box(i % 50, i % 30, 640, 360);
+            GrabResult grabbed = grabber.grab(box);
+            QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+            QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+            // The local server takes memory files, which nothing can leave behind.
+            QVERIFY(memory_file_segments() >= 1);
+            QCOMPARE(segments_of({QCoreApplication::applicationPid()}), system_v_before);
+            if (i % 40 == 0) {
+                const QString difference =
+                    first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
+            // Two images alive at a time need two segments, and never more.
+            previous = grabbed.image;
+            grabbed = GrabResult();
+            sync_with_server(toolkit_connection());
+            QVERIFY(our_segments() <= before + 2);
+        }
+        // The image outlives its grabber, and its segment goes with it.
+        previous = grabber.grab(QRect(0, 0, 320, 200)).image;
+    }
+    sync_with_server(toolkit_connection());
+    QCOMPARE(our_segments(), before + 1);
+    QCOMPARE(
+        first_difference(previous, expected_capture(_desktop, QRect(0, 0, 320, 200), _screens)),
+        QString());
+    previous = QImage();
+    QCOMPARE(our_segments(), before);
+}
+
+void TestX11SharedMemory::no_segment_left_after_a_kill()
+{
+    // The program is killed at many points of a full-screen capture, the grab among them.
+    QList<qint64> killed;
+    for (int i = 0; i < 24; ++i) {
+        QProcess program;
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(QUENDRIX_PROGRAM),
+                      {QStringLiteral("--capture"), QStringLiteral("0,0,1600,900"),
+                       QStringLiteral("--output"), QStringLiteral("-")});
+        QVERIFY(program.waitForStarted());
+        QTest::qSleep(5 + i * 3);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        killed.append(program.processId());
+        QVERIFY(program.waitForFinished(10000));
+    }
+    // The server lets go of a client's segments when its connection drops.
+    QTRY_COMPARE_WITH_TIMEOUT(segments_of(killed), 0, 5000);
+}
+
+QTEST_MAIN(TestX11SharedMemory)
+#include "tst_x11_shared_memory.moc"

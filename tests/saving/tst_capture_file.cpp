@@ -1,0 +1,402 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include <unistd.h>
+
+#include "capture_file.h"
+#include "capture_names.h"
+#include "file_claim.h"
+#include "output_folder.h"
+#include "support/patterns.h"
+#include "support/scoped_mount.h"
+
+namespace {
+
+// Root writes through permission bits; Windows has no such user.
+bool is_root()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+const QString STAMP = QStringLiteral("20240305_070809");
+
+CaptureInfo info()
+{
+    return {QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), QRect(10, 20, 64, 48)};
+}
+
+// Every entry of dir, hidden ones included: a leftover temporary file must show up too.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestCaptureFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void file_name_data();
+    void file_name();
+    void time_stamp_data();
+    void time_stamp();
+    void next_free_name_data();
+    void next_free_name();
+    void saved_file_is_exact_opaque_png();
+    void name_taken_between_check_and_claim();
+    void claim_never_replaces();
+    void missing_folders_are_created_data();
+    void missing_folders_are_created();
+    void folder_path_blocked_by_file_data();
+    void folder_path_blocked_by_file();
+    void unwritable_folder();
+    void full_disk_leaves_nothing();
+    void name_too_long();
+
+private:
+    // A save into a fresh, good folder works: a failure before leaves nothing stuck.
+    void verify_next_save_succeeds();
+};
+
+void TestCaptureFile::file_name_data()
+{
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << 0 << STAMP + ".png";
+    QTest::newRow("first") << 1 << STAMP + "_001.png";
+    QTest::newRow("two digits") << 42 << STAMP + "_042.png";
+    QTest::newRow("last three") << 999 << STAMP + "_999.png";
+    QTest::newRow("four digits") << 1000 << STAMP + "_1000.png";
+    QTest::newRow("five digits") << 12345 << STAMP + "_12345.png";
+}
+
+void TestCaptureFile::file_name()
+{
+    QFETCH(int, counter);
+    QFETCH(QString, name);
+    QCOMPARE(capture_file_name(STAMP, counter), name);
+}
+
+void TestCaptureFile::time_stamp_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("morning, padded")
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)) << "20240305_070809";
+    QTest::newRow("24-hour clock")
+        << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)) << "19991231_235959";
+    QTest::newRow("midnight") << QDateTime(QDate(2030, 1, 1), QTime(0, 0, 0)) << "20300101_000000";
+    QTest::newRow("milliseconds dropped")
+        << QDateTime(QDate(2024, 6, 7), QTime(12, 34, 56, 999)) << "20240607_123456";
+}
+
+void TestCaptureFile::time_stamp()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, stamp);
+    QCOMPARE(capture_time_stamp(time), stamp);
+}
+
+void TestCaptureFile::next_free_name_data()
+{
+    // Entries present beforehand: "f:" a file, "d:" a folder, "l:" a dangling symbolic link.
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty folder") << QStringList{} << STAMP + ".png";
+    QTest::newRow("plain taken") << QStringList{"f:" + STAMP + ".png"} << STAMP + "_001.png";
+    QTest::newRow("plain and 001 taken")
+        << QStringList{"f:" + STAMP + ".png", "f:" + STAMP + "_001.png"} << STAMP + "_002.png";
+    QTest::newRow("first gap is used")
+        << QStringList{"f:" + STAMP + ".png", "f:" + STAMP + "_002.png"} << STAMP + "_001.png";
+    QStringList up_to_999{"f:" + STAMP + ".png"};
+    for (int counter = 1; counter <= 999; ++counter)
+        up_to_999 << "f:" + capture_file_name(STAMP, counter);
+    QTest::newRow("after 999 comes 1000") << up_to_999 << STAMP + "_1000.png";
+    QTest::newRow("folder blocks the name")
+        << QStringList{"d:" + STAMP + ".png"} << STAMP + "_001.png";
+    QTest::newRow("dangling link blocks the name")
+        << QStringList{"l:" + STAMP + ".png", "f:" + STAMP + "_001.png"} << STAMP + "_002.png";
+    QTest::newRow("other second does not block")
+        << QStringList{"f:20240305_070808.png", "f:20240305_070808_001.png"} << STAMP + ".png";
+}
+
+void TestCaptureFile::next_free_name()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &entry : existing) {
+        const QString path = dir.filePath(entry.mid(2));
+        if (entry.startsWith("f:"))
+            QVERIFY(write_file(path, "old " + entry.toUtf8()));
+        else if (entry.startsWith("d:"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+    }
+    QCOMPARE(next_free_capture_path(dir.path(), STAMP), dir.filePath(expected));
+
+    // The save takes the same name and leaves everything that was there alone.
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QCOMPARE(saved.path, dir.filePath(expected));
+    for (const QString &entry : existing) {
+        if (entry.startsWith("f:"))
+            QCOMPARE(read_file(dir.filePath(entry.mid(2))), "old " + entry.toUtf8());
+    }
+    QCOMPARE(entries(dir.path()).size(), existing.size() + 1);
+}
+
+void TestCaptureFile::saved_file_is_exact_opaque_png()
+{
+    QTemporaryDir dir;
+    const QImage image = pattern_image(QSize(97, 61));
+    const SavedCapture saved = save_capture(image, dir.path(), STAMP, info());
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QCOMPARE(entries(dir.path()), QStringList{STAMP + ".png"});
+
+    const QByteArray bytes = read_file(saved.path);
+    QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+    // IHDR: bit depth 8, colour type 2 (RGB, no alpha).
+    QCOMPARE(int(quint8(bytes.at(24))), 8);
+    QCOMPARE(int(quint8(bytes.at(25))), 2);
+
+    QImage read_back(saved.path);
+    QCOMPARE(read_back.size(), image.size());
+    read_back = read_back.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (read_back.pixel(x, y) != image.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestCaptureFile::name_taken_between_check_and_claim()
+{
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath(STAMP + ".png"), "first"));
+    const QString looked_up = next_free_capture_path(dir.path(), STAMP);
+    QCOMPARE(looked_up, dir.filePath(STAMP + "_001.png"));
+    // Another program takes the name after it was found free.
+    QVERIFY(write_file(looked_up, "intruder"));
+
+    const SavedCapture saved =
+        save_capture(pattern_image(QSize(16, 16)), dir.path(), STAMP, info());
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QCOMPARE(saved.path, dir.filePath(STAMP + "_002.png"));
+    QCOMPARE(read_file(looked_up), QByteArray("intruder"));
+    QCOMPARE(read_file(dir.filePath(STAMP + ".png")), QByteArray("first"));
+    QCOMPARE(QImage(saved.path).size(), QSize(16, 16));
+}
+
+void TestCaptureFile::claim_never_replaces()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath("finished.part");
+    const QString target = dir.filePath("taken.png");
+    QVERIFY(write_file(temp, "new"));
+    QVERIFY(write_file(target, "old"));
+
+    bool taken = false;
+    QString error;
+    QVERIFY(!claim_file_name(temp, target, &taken, &error));
+    QVERIFY(taken);
+    QCOMPARE(read_file(target), QByteArray("old"));
+    QCOMPARE(read_file(temp), QByteArray("new"));
+
+    const QString free_target = dir.filePath("free.png");
+    QVERIFY2(claim_file_name(temp, free_target, &taken, &error), qPrintable(error));
+    QVERIFY(!taken);
+    QCOMPARE(read_file(free_target), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(temp));
+}
+
+void TestCaptureFile::missing_folders_are_created_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder
+    QTest::newRow("four levels") << "one/two/three/four";
+    QTest::newRow("Japanese names") << "スクリーンショット/日本語の名前";
+    QTest::newRow("spaces and dots") << "my captures/v1.2 final./x";
+}
+
+void TestCaptureFile::missing_folders_are_created()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(folder);
+    QCOMPARE(make_output_folder(deep), QString());
+    QVERIFY(QFileInfo(deep).isDir());
+    // An existing folder is no error.
+    QCOMPARE(make_output_folder(deep), QString());
+
+    // A capture goes into the folder made for it.
+    const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
+    QCOMPARE(make_output_folder(deeper), QString());
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), deeper, STAMP, info());
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
+    QCOMPARE(entries(deeper), QStringList{STAMP + ".png"});
+    QCOMPARE(QImage(saved.path).size(), QSize(8, 8));
+}
+
+void TestCaptureFile::folder_path_blocked_by_file_data()
+{
+    QTest::addColumn<QString>("folder");  // relative to the temporary folder
+    QTest::addColumn<QString>("blocker"); // the file standing in the way
+    QTest::newRow("file is the folder") << "captures"
+                                        << "captures";
+    QTest::newRow("file in the middle") << "captures/2024/march"
+                                        << "captures";
+    QTest::newRow("file one above") << "a/captures/sub"
+                                    << "a/captures";
+}
+
+void TestCaptureFile::folder_path_blocked_by_file()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, blocker);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(blocker)).absolutePath()));
+    QVERIFY(write_file(dir.filePath(blocker), "not a folder"));
+    const QStringList before = entries(dir.path());
+
+    const QString error = make_output_folder(dir.filePath(folder));
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("ファイル")), qPrintable(error));
+
+    const SavedCapture saved =
+        save_capture(pattern_image(QSize(8, 8)), dir.filePath(folder), STAMP, info());
+    QVERIFY(saved.path.isEmpty());
+    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(dir.filePath(blocker))),
+             qPrintable(saved.error));
+    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(read_file(dir.filePath(blocker)), QByteArray("not a folder"));
+    verify_next_save_succeeds();
+}
+
+void TestCaptureFile::unwritable_folder()
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+#ifdef Q_OS_WIN
+    QSKIP("Windows ignores a folder's read-only attribute, and nothing is mounted there");
+#endif
+    std::optional<ScopedMount> read_only;
+    if (is_root()) {
+        // Root writes through any permission bits; a read-only file system still stops it.
+        read_only.emplace(ScopedMount::tmpfs(locked, 64 * 1024, true));
+        if (!read_only->ok())
+            QSKIP(qPrintable("running as root, and no read-only file system can be mounted "
+                             "here: " +
+                             read_only->error()));
+    } else {
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), locked, STAMP, info());
+    QVERIFY(saved.path.isEmpty());
+    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(locked)), qPrintable(saved.error));
+    const QString cause =
+        read_only.has_value() ? QStringLiteral("読み取り専用") : QStringLiteral("権限");
+    QVERIFY2(saved.error.contains(cause), qPrintable(saved.error));
+    QVERIFY(entries(locked).isEmpty());
+
+    // A missing folder inside it can't be made either.
+    const QString inside = QDir(locked).filePath("sub");
+    const QString error = make_output_folder(inside);
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(inside)), qPrintable(error));
+    QVERIFY2(error.contains(cause), qPrintable(error));
+    QVERIFY(entries(locked).isEmpty());
+
+    if (!read_only.has_value())
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    verify_next_save_succeeds();
+}
+
+void TestCaptureFile::full_disk_leaves_nothing()
+{
+    if (!is_root())
+        QSKIP("mounting a small file system to fill needs root");
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small");
+    QVERIFY(QDir().mkdir(small));
+    const ScopedMount mount = ScopedMount::tmpfs(small, 64 * 1024);
+    if (!mount.ok())
+        QSKIP(qPrintable("no small file system can be mounted here: " + mount.error()));
+
+    // About 1 MB of PNG on a 64 KiB disk.
+    const SavedCapture saved = save_capture(pattern_image(QSize(512, 512)), small, STAMP, info());
+    QVERIFY(saved.path.isEmpty());
+    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(small)), qPrintable(saved.error));
+    QVERIFY2(saved.error.contains(QStringLiteral("空き")), qPrintable(saved.error));
+    QCOMPARE(entries(small), QStringList());
+
+    // A capture that fits still goes onto the same disk.
+    const SavedCapture fits = save_capture(pattern_image(QSize(8, 8)), small, STAMP, info());
+    QVERIFY2(fits.error.isEmpty(), qPrintable(fits.error));
+    QCOMPARE(entries(small), QStringList{STAMP + ".png"});
+}
+
+void TestCaptureFile::name_too_long()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString(300, QLatin1Char('n')) + "/sub");
+    const QString error = make_output_folder(folder);
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("長すぎ")), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(folder)), qPrintable(error));
+
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), folder, STAMP, info());
+    QVERIFY(saved.path.isEmpty());
+    QVERIFY(!saved.error.isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList());
+    verify_next_save_succeeds();
+}
+
+void TestCaptureFile::verify_next_save_succeeds()
+{
+    QTemporaryDir good;
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), good.path(), STAMP, info());
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QCOMPARE(entries(good.path()), QStringList{STAMP + ".png"});
+}
+
+int main(int argc, char *argv[])
+{
+    ScopedMount::enter_private_namespace(); // before the application object starts threads
+    QCoreApplication app(argc, argv);
+    TestCaptureFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_capture_file.moc"
