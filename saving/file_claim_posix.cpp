@@ -11,15 +11,15 @@
 
 namespace {
 
-QString errno_text(int code)
+SystemError errno_error(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return {code, QString::fromLocal8Bit(std::strerror(code))};
 }
 
 } // namespace
 
 bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
-                     QString *error)
+                     SystemError *error)
 {
     *already_exists = false;
     const QByteArray from = QFile::encodeName(temp_path);
@@ -35,7 +35,7 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
     }
     if (errno == EEXIST) {
         *already_exists = true;
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         return false;
     }
 #ifdef RENAME_NOREPLACE
@@ -45,7 +45,7 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
         return true;
     if (errno == EEXIST) {
         *already_exists = true;
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         return false;
     }
 #endif
@@ -54,12 +54,12 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         *already_exists = errno == EEXIST;
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         return false;
     }
     ::close(fd);
     if (::rename(from.constData(), to.constData()) != 0) {
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         ::unlink(to.constData());
         return false;
     }

@@ -8,15 +8,15 @@
 #include "win32_layer.h"
 
 bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
-                     QString *error)
+                     SystemError *error)
 {
     *already_exists = false;
     const std::wstring from = QDir::toNativeSeparators(temp_path).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(final_path).toStdWString();
-    std::string message;
-    if (win32::move_file_no_replace(from.c_str(), to.c_str(), &message))
+    win32::SystemError refusal;
+    if (win32::move_file_no_replace(from.c_str(), to.c_str(), &refusal))
         return true;
     *already_exists = QFileInfo::exists(final_path);
-    *error = QString::fromStdString(message);
+    *error = {qint64(refusal.code), QString::fromStdString(refusal.text)};
     return false;
 }
