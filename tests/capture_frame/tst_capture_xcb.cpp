@@ -226,7 +226,7 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     bool windows_visible_at_grab = false;
     auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
         windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
-        return GrabResult{picture, QString()};
+        return GrabResult{picture};
     });
     FakeGrabber *grabber = fake.get();
     _frame->set_screen_grabber(std::move(fake));
@@ -370,12 +370,13 @@ void TestCaptureXcb::grabber_failure()
     QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
     if (kind == "reason")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("テスト用の失敗")}));
+            std::make_unique<FakeGrabber>(GrabResult{
+                QImage(), {GrabFailure::Cause::PortalError, {}, QStringLiteral("テスト用の失敗")}}));
     else if (kind == "silent")
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50))}));
     else
         _frame->set_screen_grabber(
             std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));

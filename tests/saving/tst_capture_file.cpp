@@ -10,6 +10,7 @@
 #include "capture_file.h"
 #include "capture_names.h"
 #include "file_claim.h"
+#include "messages.h"
 #include "output_folder.h"
 #include "support/patterns.h"
 #include "support/scoped_mount.h"
@@ -163,7 +164,7 @@ void TestCaptureFile::next_free_name()
 
     // The save takes the same name and leaves everything that was there alone.
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, dir.filePath(expected));
     for (const QString &entry : existing) {
         if (entry.startsWith("f:"))
@@ -177,7 +178,7 @@ void TestCaptureFile::saved_file_is_exact_opaque_png()
     QTemporaryDir dir;
     const QImage image = pattern_image(QSize(97, 61));
     const SavedCapture saved = save_capture(image, dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(entries(dir.path()), QStringList{STAMP + ".png"});
 
     const QByteArray bytes = read_file(saved.path);
@@ -208,7 +209,7 @@ void TestCaptureFile::name_taken_between_check_and_claim()
 
     const SavedCapture saved =
         save_capture(pattern_image(QSize(16, 16)), dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, dir.filePath(STAMP + "_002.png"));
     QCOMPARE(read_file(looked_up), QByteArray("intruder"));
     QCOMPARE(read_file(dir.filePath(STAMP + ".png")), QByteArray("first"));
@@ -224,14 +225,14 @@ void TestCaptureFile::claim_never_replaces()
     QVERIFY(write_file(target, "old"));
 
     bool taken = false;
-    QString error;
+    SystemError error;
     QVERIFY(!claim_file_name(temp, target, &taken, &error));
     QVERIFY(taken);
     QCOMPARE(read_file(target), QByteArray("old"));
     QCOMPARE(read_file(temp), QByteArray("new"));
 
     const QString free_target = dir.filePath("free.png");
-    QVERIFY2(claim_file_name(temp, free_target, &taken, &error), qPrintable(error));
+    QVERIFY2(claim_file_name(temp, free_target, &taken, &error), qPrintable(error.text));
     QVERIFY(!taken);
     QCOMPARE(read_file(free_target), QByteArray("new"));
     QVERIFY(!QFileInfo::exists(temp));
@@ -250,16 +251,16 @@ void TestCaptureFile::missing_folders_are_created()
     QFETCH(QString, folder);
     QTemporaryDir dir;
     const QString deep = dir.filePath(folder);
-    QCOMPARE(make_output_folder(deep), QString());
+    QVERIFY(!make_output_folder(deep).failed());
     QVERIFY(QFileInfo(deep).isDir());
     // An existing folder is no error.
-    QCOMPARE(make_output_folder(deep), QString());
+    QVERIFY(!make_output_folder(deep).failed());
 
     // A capture goes into the folder made for it.
     const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
-    QCOMPARE(make_output_folder(deeper), QString());
+    QVERIFY(!make_output_folder(deeper).failed());
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), deeper, STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
     QCOMPARE(entries(deeper), QStringList{STAMP + ".png"});
     QCOMPARE(QImage(saved.path).size(), QSize(8, 8));
@@ -286,7 +287,7 @@ void TestCaptureFile::folder_path_blocked_by_file()
     QVERIFY(write_file(dir.filePath(blocker), "not a folder"));
     const QStringList before = entries(dir.path());
 
-    const QString error = make_output_folder(dir.filePath(folder));
+    const QString error = messages::reason(make_output_folder(dir.filePath(folder)));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("ファイル")), qPrintable(error));
@@ -294,8 +295,8 @@ void TestCaptureFile::folder_path_blocked_by_file()
     const SavedCapture saved =
         save_capture(pattern_image(QSize(8, 8)), dir.filePath(folder), STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(dir.filePath(blocker))),
-             qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(why));
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(read_file(dir.filePath(blocker)), QByteArray("not a folder"));
     verify_next_save_succeeds();
@@ -323,15 +324,16 @@ void TestCaptureFile::unwritable_folder()
 
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), locked, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(locked)), qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(locked)), qPrintable(why));
     const QString cause =
         read_only.has_value() ? QStringLiteral("読み取り専用") : QStringLiteral("権限");
-    QVERIFY2(saved.error.contains(cause), qPrintable(saved.error));
+    QVERIFY2(why.contains(cause), qPrintable(why));
     QVERIFY(entries(locked).isEmpty());
 
     // A missing folder inside it can't be made either.
     const QString inside = QDir(locked).filePath("sub");
-    const QString error = make_output_folder(inside);
+    const QString error = messages::reason(make_output_folder(inside));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(inside)), qPrintable(error));
     QVERIFY2(error.contains(cause), qPrintable(error));
@@ -357,13 +359,14 @@ void TestCaptureFile::full_disk_leaves_nothing()
     // About 1 MB of PNG on a 64 KiB disk.
     const SavedCapture saved = save_capture(pattern_image(QSize(512, 512)), small, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(small)), qPrintable(saved.error));
-    QVERIFY2(saved.error.contains(QStringLiteral("空き")), qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(small)), qPrintable(why));
+    QVERIFY2(why.contains(QStringLiteral("空き")), qPrintable(why));
     QCOMPARE(entries(small), QStringList());
 
     // A capture that fits still goes onto the same disk.
     const SavedCapture fits = save_capture(pattern_image(QSize(8, 8)), small, STAMP, info());
-    QVERIFY2(fits.error.isEmpty(), qPrintable(fits.error));
+    QVERIFY2(!fits.failure.failed(), qPrintable(messages::reason(fits.failure)));
     QCOMPARE(entries(small), QStringList{STAMP + ".png"});
 }
 
@@ -371,14 +374,14 @@ void TestCaptureFile::name_too_long()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QString(300, QLatin1Char('n')) + "/sub");
-    const QString error = make_output_folder(folder);
+    const QString error = messages::reason(make_output_folder(folder));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("長すぎ")), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(folder)), qPrintable(error));
 
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), folder, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY(!saved.error.isEmpty());
+    QVERIFY(saved.failure.failed());
     QCOMPARE(entries(dir.path()), QStringList());
     verify_next_save_succeeds();
 }
@@ -387,7 +390,7 @@ void TestCaptureFile::verify_next_save_succeeds()
 {
     QTemporaryDir good;
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), good.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(entries(good.path()), QStringList{STAMP + ".png"});
 }
 

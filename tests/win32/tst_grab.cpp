@@ -21,7 +21,7 @@ constexpr std::size_t GUARD_COUNT = 64;
 struct Grab
 {
     bool ok = false;
-    std::string error;
+    win32::GrabError error;
     std::vector<std::uint32_t> pixels; // width * height, then GUARD_COUNT guard words
 };
 
@@ -117,7 +117,7 @@ CASE(grab_of_a_painted_window)
         check::Row label(row.name);
         const Grab result = grab(left + row.dx, top + row.dy, row.width, row.height);
         CHECK(result.ok);
-        CHECK(result.error.empty());
+        CHECK(result.error.fault == win32::GrabFault::None);
         CHECK(guards_intact(result, row.width, row.height));
         CHECK_EQ(
             count_differences(
@@ -181,10 +181,15 @@ CASE(grab_beyond_the_desktop_is_black)
 CASE(grab_refuses_an_empty_box)
 {
     std::uint32_t pixel = GUARD;
-    std::string error;
-    CHECK(!win32::grab_screen(0, 0, 0, 10, &pixel, &error));
-    CHECK(!error.empty());
-    CHECK(!win32::grab_screen(0, 0, 10, -1, &pixel, &error));
-    CHECK(!win32::grab_screen(0, 0, 1, 1, nullptr, &error));
+    struct Empty
+    {
+        int width, height;
+        std::uint32_t *pixels;
+    };
+    for (const Empty &box : {Empty{0, 10, &pixel}, Empty{10, -1, &pixel}, Empty{1, 1, nullptr}}) {
+        win32::GrabError error;
+        CHECK(!win32::grab_screen(0, 0, box.width, box.height, box.pixels, &error));
+        CHECK(error.fault == win32::GrabFault::EmptyBox);
+    }
     CHECK_EQ(pixel, GUARD);
 }

@@ -233,28 +233,29 @@ CASE(move_file_never_replaces)
         write_file(from, "new");
         if (row.target_exists)
             write_file(to, "old");
-        std::string error;
+        win32::SystemError error;
         const bool moved = win32::move_file_no_replace(from.c_str(), to.c_str(), &error);
         CHECK_EQ(moved, !row.target_exists);
         if (row.target_exists) {
             CHECK_EQ(read_file(to), std::string("old"));
             CHECK_EQ(read_file(from), std::string("new"));
-            CHECK(!error.empty());
-            CHECK(error.rfind("Windows error", 0) != 0); // the system's own words
-            std::printf("    refusal reads: %s\n", error.c_str());
+            CHECK(error.code == ERROR_ALREADY_EXISTS || error.code == ERROR_FILE_EXISTS);
+            CHECK(!error.text.empty()); // the system's own words
+            std::printf("    refusal reads: %s\n", error.text.c_str());
         } else {
             CHECK_EQ(read_file(to), std::string("new"));
             CHECK(!std::filesystem::exists(from));
-            CHECK(error.empty());
+            CHECK(error.code == 0 && error.text.empty());
         }
         std::filesystem::remove(from);
     }
     {
         check::Row label("missing source");
-        std::string error;
+        win32::SystemError error;
         const auto to = folder / L"never.png";
         CHECK(!win32::move_file_no_replace((folder / L"missing.tmp").c_str(), to.c_str(), &error));
-        CHECK(!error.empty());
+        CHECK(error.code != 0);
+        CHECK(!error.text.empty());
         CHECK(!std::filesystem::exists(to));
     }
     std::filesystem::remove_all(folder);

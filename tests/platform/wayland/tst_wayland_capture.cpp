@@ -15,6 +15,7 @@
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "messages.h"
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
 #include "screen_grabber_x11.h"
@@ -120,7 +121,8 @@ void TestWaylandCapture::pixels_under_the_border()
     X11ScreenGrabber x11(x11_application->connection(), false);
     const GrabResult root_grab = x11.grab(QRect(0, 0, 16, 16));
     QVERIFY(root_grab.image.isNull());
-    QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
+    const QString why = messages::reason(root_grab.failure);
+    QVERIFY2(why.contains(QStringLiteral("8")), qPrintable(why));
 
     QTemporaryDir out;
     CaptureFrame frame;
@@ -204,7 +206,7 @@ void TestWaylandCapture::requests_stay_apart()
         QVERIFY(grabber);
         for (int request = 0; request < 2; ++request) {
             const GrabResult result = grabber->grab(box);
-            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
             QCOMPARE(result.image.size(), box.size() * _scale);
             QCOMPARE(result.scale, _scale);
         }
