@@ -81,7 +81,8 @@ OurRun run_ours(xcb_connection_t *connection, const QRect &box, const QString &f
         const GrabResult grabbed = grabber->grab(box);
         run.grab_ms = timer.nsecsElapsed() / 1e6;
         if (grabbed.image.isNull()) {
-            std::fprintf(stderr, "grab failed: %s\n", qPrintable(messages::reason(grabbed.failure)));
+            std::fprintf(stderr, "grab failed: %s\n",
+                         qPrintable(messages::reason(grabbed.failure)));
             return run;
         }
         timer.restart();

@@ -65,8 +65,8 @@ CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
     CaptureOutcome outcome;
     switch (destination.kind) {
     case Kind::Folder:
-        outcome = saved_to(
-            save_capture(grabbed.image, destination.path, capture_time_stamp(now), info));
+        outcome =
+            saved_to(save_capture(grabbed.image, destination.path, capture_time_stamp(now), info));
         break;
     case Kind::File:
         outcome = saved_to(save_capture_as(grabbed.image, destination.path, info));

@@ -85,7 +85,8 @@ QString no_clipboard()
 
 QString position_unknown(const QString &platform)
 {
-    return QStringLiteral("この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
+    return QStringLiteral(
+               "この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
         .arg(platform);
 }
 

@@ -39,7 +39,8 @@ QString reason(const GrabFailure &failure)
     case Cause::NoRootScreen:
         return QStringLiteral("X サーバーの画面が見つかりません");
     case Cause::ServerGaveNoImage:
-        return QStringLiteral("X サーバーが画像を返しませんでした（エラー %1）").arg(failure.number);
+        return QStringLiteral("X サーバーが画像を返しませんでした（エラー %1）")
+            .arg(failure.number);
     case Cause::ServerImageShort:
         return QStringLiteral("X サーバーの画像が足りません");
     case Cause::UnsupportedDepth:
@@ -58,7 +59,8 @@ QString reason(const GrabFailure &failure)
         return QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした")
             .arg(failure.number);
     case Cause::PortalError:
-        return QStringLiteral("デスクトップのポータルがエラーを返しました（%1）").arg(failure.detail);
+        return QStringLiteral("デスクトップのポータルがエラーを返しました（%1）")
+            .arg(failure.detail);
     case Cause::PortalRefused:
         return QStringLiteral("スクリーンショットが許可されませんでした");
     case Cause::PortalCancelled:

@@ -75,8 +75,7 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
 
 // Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height
 // 32-bit values, top-down, 0xffRRGGBB. Parts beyond the virtual desktop come back black.
-bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
-                 GrabError *error);
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels, GrabError *error);
 
 // The screen position of the window's client area's top-left corner, as the window system
 // holds it; false when the handle is no window.

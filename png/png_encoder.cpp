@@ -403,7 +403,7 @@ PngFailure write_strip(QIODevice *device, Strip *strip, uLong *adler, bool last)
     qToBigEndian<quint32>(quint32(strip->crc), crc);
     strip->chunk.append(crc, 4);
     const PngFailure error = write_all(device, reinterpret_cast<const char *>(strip->chunk.data()),
-                                    qint64(strip->chunk.size()));
+                                       qint64(strip->chunk.size()));
     strip->chunk.release();
     return error;
 }

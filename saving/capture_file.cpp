@@ -23,40 +23,27 @@ bool disk_nearly_full(const QString &folder, qint64 needed)
     return storage.isValid() && storage.bytesAvailable() < std::max<qint64>(needed, 1 << 20);
 }
 
-SaveFailure failure(SaveFailure::Cause cause, const QString &path)
-{
-    SaveFailure failure;
-    failure.cause = cause;
-    failure.path = path;
-    return failure;
-}
-
 SaveFailure open_failure(const QTemporaryFile &temp, const QString &folder)
 {
     using Cause = SaveFailure::Cause;
     if (!QFileInfo(folder).isDir())
-        return failure(Cause::FolderMissing, folder);
+        return {.cause = Cause::FolderMissing, .path = folder};
     if (QStorageInfo(folder).isReadOnly())
-        return failure(Cause::ReadOnlyDrive, folder);
+        return {.cause = Cause::ReadOnlyDrive, .path = folder};
     if (!QFileInfo(folder).isWritable())
-        return failure(Cause::NoPermission, folder);
+        return {.cause = Cause::NoPermission, .path = folder};
     if (disk_nearly_full(folder, 0))
-        return failure(Cause::DiskFull, folder);
-    SaveFailure unwritable = failure(Cause::FolderUnwritable, folder);
-    unwritable.detail = temp.errorString();
-    return unwritable;
+        return {.cause = Cause::DiskFull, .path = folder};
+    return {.cause = Cause::FolderUnwritable, .path = folder, .detail = temp.errorString()};
 }
 
 SaveFailure write_failure(const PngFailure &error, const QString &folder, const QImage &image)
 {
-    if (disk_nearly_full(folder, image.sizeInBytes())) {
-        SaveFailure full = failure(SaveFailure::Cause::DiskFullWhileWriting, folder);
-        full.free_kib = QStorageInfo(folder).bytesAvailable() / 1024;
-        return full;
-    }
-    SaveFailure failed = failure(SaveFailure::Cause::WriteFailed, folder);
-    failed.png = error;
-    return failed;
+    if (disk_nearly_full(folder, image.sizeInBytes()))
+        return {.cause = SaveFailure::Cause::DiskFullWhileWriting,
+                .path = folder,
+                .free_kib = QStorageInfo(folder).bytesAvailable() / 1024};
+    return {.cause = SaveFailure::Cause::WriteFailed, .path = folder, .png = error};
 }
 
 QString temporary_template(const QString &folder)
@@ -93,9 +80,7 @@ SaveFailure write_part(const QImage &image, const QString &folder, const Capture
 
 SaveFailure claim_failure(const SystemError &claim_error, const QString &path)
 {
-    SaveFailure failed = failure(SaveFailure::Cause::ClaimFailed, path);
-    failed.system = claim_error;
-    return failed;
+    return {.cause = SaveFailure::Cause::ClaimFailed, .path = path, .system = claim_error};
 }
 
 } // namespace
@@ -122,7 +107,7 @@ SavedCapture save_capture(const QImage &image, const QString &folder,
             return {QString(), claim_failure(claim_error, candidate)};
         candidate = next_path();
     }
-    return {QString(), failure(SaveFailure::Cause::NoFreeName, folder)};
+    return {QString(), {.cause = SaveFailure::Cause::NoFreeName, .path = folder}};
 }
 
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
@@ -137,13 +122,11 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
     if (const FolderFailure made = make_output_folder(folder); made.failed()) {
-        SaveFailure no_folder = failure(SaveFailure::Cause::Folder, folder);
-        no_folder.folder = made;
-        return {QString(), no_folder};
+        return {QString(), {.cause = SaveFailure::Cause::Folder, .path = folder, .folder = made}};
     }
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
-        return {QString(), failure(SaveFailure::Cause::NameTaken, target)};
+        return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
     QString part_path;
     if (const SaveFailure error = write_part(image, folder, info, &part_path); error.failed())
         return {QString(), error};
@@ -154,6 +137,7 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
         remove_part.dismiss();
         return {target, {}};
     }
-    return {QString(), taken ? failure(SaveFailure::Cause::NameTaken, target)
-                             : claim_failure(claim_error, target)};
+    if (taken)
+        return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
+    return {QString(), claim_failure(claim_error, target)};
 }

@@ -42,7 +42,7 @@ struct SaveFailure
 
 struct SavedCapture
 {
-    QString path;        // the final file, empty on failure
+    QString path;             // the final file, empty on failure
     SaveFailure failure = {}; // why there is none
 };
 

@@ -17,8 +17,10 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
     if (picture.isNull() || layout.isEmpty())
         return {QImage(), {GrabFailure::Cause::PortalPictureUnreadable}};
     if (picture.width() < layout.width() || picture.height() < layout.height())
-        return {QImage(), {GrabFailure::Cause::PortalPictureTooSmall, {}, {}, 0, picture.size(),
-                           layout.size()}};
+        return {QImage(),
+                {.cause = GrabFailure::Cause::PortalPictureTooSmall,
+                 .picture = picture.size(),
+                 .layout = layout.size()}};
     // At a fractional output scale, XWayland's screen is the output's logical size rounded
     // down (its width to a multiple of 8), so the picture reaches a few device pixels beyond it
     // on one side: the smaller ratio is the scale. A greater excess is another picture.
@@ -28,8 +30,10 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
     const qreal excess =
         std::max((scale_x - scale) * layout.width(), (scale_y - scale) * layout.height());
     if (excess > 8 * scale + 1)
-        return {QImage(), {GrabFailure::Cause::PortalPictureMisshapen, {}, {}, 0, picture.size(),
-                           layout.size()}};
+        return {QImage(),
+                {.cause = GrabFailure::Cause::PortalPictureMisshapen,
+                 .picture = picture.size(),
+                 .layout = layout.size()}};
 
     const auto to_device = [&](const QRect &rect) {
         const QPoint origin = rect.topLeft() - layout.topLeft();

@@ -65,7 +65,7 @@ private:
 
 GrabFailure timed_out()
 {
-    return {GrabFailure::Cause::PortalTimedOut, {}, {}, PORTAL_TIMEOUT_MS / 1000};
+    return {.cause = GrabFailure::Cause::PortalTimedOut, .number = PORTAL_TIMEOUT_MS / 1000};
 }
 
 GrabFailure call_failure(const QDBusError &error)
@@ -78,7 +78,7 @@ GrabFailure call_failure(const QDBusError &error)
         return {GrabFailure::Cause::PortalLacksScreenshot, SCREENSHOT_INTERFACE};
     if (type == QDBusError::NoReply || type == QDBusError::Timeout)
         return timed_out();
-    return {GrabFailure::Cause::PortalError, {}, error.message()};
+    return {.cause = GrabFailure::Cause::PortalError, .detail = error.message()};
 }
 
 GrabFailure response_failure(uint code)
@@ -87,7 +87,7 @@ GrabFailure response_failure(uint code)
         return {GrabFailure::Cause::PortalRefused};
     if (code == 2)
         return {GrabFailure::Cause::PortalCancelled};
-    return {GrabFailure::Cause::PortalResponse, {}, {}, code};
+    return {.cause = GrabFailure::Cause::PortalResponse, .number = code};
 }
 
 // The request object's path is fixed by our unique bus name and the token, so the signal can

@@ -13,14 +13,15 @@ GrabFailure failure(const win32::GrabError &error, const QRect &box)
     case win32::GrabFault::EmptyBox:
         return {Cause::EmptyBox};
     case win32::GrabFault::NoMemory:
-        return {Cause::NoMemoryForCopy, {}, {}, 0, box.size()};
+        return {.cause = Cause::NoMemoryForCopy, .picture = box.size()};
     case win32::GrabFault::NoScreenContext:
         return {Cause::NoScreenContext};
     case win32::GrabFault::NoCopyContext:
         return {Cause::NoCopyContext};
     case win32::GrabFault::CopyFailed:
-        return {Cause::ScreenCopyFailed, {}, QString::fromStdString(error.system.text),
-                qint64(error.system.code)};
+        return {.cause = Cause::ScreenCopyFailed,
+                .detail = QString::fromStdString(error.system.text),
+                .number = qint64(error.system.code)};
     case win32::GrabFault::Unavailable:
     case win32::GrabFault::None:
         break;

@@ -229,8 +229,7 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
     return false;
 }
 
-bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
-                 GrabError *error)
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels, GrabError *error)
 {
     if (width <= 0 || height <= 0 || !pixels) {
         set_fault(error, GrabFault::EmptyBox);

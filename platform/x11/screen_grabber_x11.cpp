@@ -115,7 +115,7 @@ bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, GrabFailu
     if (!reply) {
         const int code = refusal ? refusal->error_code : 0;
         std::free(refusal);
-        *failure = {GrabFailure::Cause::ServerGaveNoImage, {}, {}, code};
+        *failure = {.cause = GrabFailure::Cause::ServerGaveNoImage, .number = code};
         return false;
     }
     if (qsizetype(xcb_get_image_data_length(reply)) < qsizetype(part.width()) * 4 * part.height()) {
@@ -153,7 +153,8 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
         if (!shared && !_grab_socket(part, &pixels, &failure))
             return {QImage(), failure};
         if (!supported_depth(_connection, uint8_t(pixels.depth)))
-            return {QImage(), {GrabFailure::Cause::UnsupportedDepth, {}, {}, pixels.depth}};
+            return {QImage(),
+                    {.cause = GrabFailure::Cause::UnsupportedDepth, .number = pixels.depth}};
         _last_transfer = shared ? Transfer::SharedMemory : Transfer::Socket;
         if (part == box) {
             // The common case: the image lives in the grab's own buffer, no copy.

@@ -27,15 +27,15 @@ const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
 
 // What the fake grabber answers.
 enum class Grab {
-    Exact,           // the box's size at scale 1
-    Double,          // a scaled output at 2: twice the box in each direction
-    OneAndAHalf,     // a scaled output at 1.5
-    Null,            // no picture and no reason
-    WrongSize,       // a pixel short
-    ScaleUntold,     // twice the box, but scale 1
-    Reason,          // no picture, with the grabber's reason
-    OutOfMemory,     // throws std::bad_alloc
-    Exception,       // throws another exception
+    Exact,       // the box's size at scale 1
+    Double,      // a scaled output at 2: twice the box in each direction
+    OneAndAHalf, // a scaled output at 1.5
+    Null,        // no picture and no reason
+    WrongSize,   // a pixel short
+    ScaleUntold, // twice the box, but scale 1
+    Reason,      // no picture, with the grabber's reason
+    OutOfMemory, // throws std::bad_alloc
+    Exception,   // throws another exception
 };
 
 FakeGrabber::Answer answer(Grab grab)
@@ -55,7 +55,9 @@ FakeGrabber::Answer answer(Grab grab)
         case Grab::ScaleUntold:
             return {pattern_image(box.size() * 2)};
         case Grab::Reason:
-            return {QImage(), {GrabFailure::Cause::PortalError, {}, QStringLiteral("テスト用の失敗")}};
+            return {QImage(),
+                    {.cause = GrabFailure::Cause::PortalError,
+                     .detail = QStringLiteral("テスト用の失敗")}};
         case Grab::OutOfMemory:
             throw std::bad_alloc();
         case Grab::Exception:
@@ -89,8 +91,7 @@ void TestScreenCapture::into_folder_data()
     QTest::addColumn<Grab>("grab");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QSize>("saved"); // empty where nothing may be written
-    QTest::newRow("picture of the box")
-        << Grab::Exact << SAVED + STAMP + ".png" << BOX.size();
+    QTest::newRow("picture of the box") << Grab::Exact << SAVED + STAMP + ".png" << BOX.size();
     QTest::newRow("scaled output, twice the box")
         << Grab::Double << SAVED + STAMP + ".png（画面の倍率 2 のため実寸 128 × 96）"
         << QSize(128, 96);
@@ -99,15 +100,15 @@ void TestScreenCapture::into_folder_data()
         << QSize(96, 72);
     QTest::newRow("null picture") << Grab::Null << NOT_SAVED + "画面の画像を取得できませんでした"
                                   << QSize();
-    QTest::newRow("wrong size") << Grab::WrongSize
-                                << NOT_SAVED + "画面の画像を取得できませんでした" << QSize();
+    QTest::newRow("wrong size") << Grab::WrongSize << NOT_SAVED + "画面の画像を取得できませんでした"
+                                << QSize();
     QTest::newRow("twice the box at scale 1")
         << Grab::ScaleUntold << NOT_SAVED + "画面の画像を取得できませんでした" << QSize();
     QTest::newRow("grabber's reason")
-        << Grab::Reason << NOT_SAVED + "デスクトップのポータルがエラーを返しました（テスト用の失敗）"
-        << QSize();
-    QTest::newRow("out of memory") << Grab::OutOfMemory << NOT_SAVED + "メモリが足りません"
-                                   << QSize();
+        << Grab::Reason
+        << NOT_SAVED + "デスクトップのポータルがエラーを返しました（テスト用の失敗）" << QSize();
+    QTest::newRow("out of memory")
+        << Grab::OutOfMemory << NOT_SAVED + "メモリが足りません" << QSize();
     QTest::newRow("other exception") << Grab::Exception << NOT_SAVED + "broken pipe" << QSize();
 }
 
@@ -126,8 +127,7 @@ void TestScreenCapture::into_folder()
         return TIME;
     };
 
-    const CaptureOutcome outcome =
-        capture_screen(grabber, BOX, {Kind::Folder, folder}, clock);
+    const CaptureOutcome outcome = capture_screen(grabber, BOX, {Kind::Folder, folder}, clock);
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.error, saved.isEmpty());
     QCOMPARE(grabber.boxes, QList<QRect>{BOX});
@@ -160,8 +160,9 @@ void TestScreenCapture::destinations_data()
     QTest::newRow("clipboard, scaled")
         << Kind::Clipboard << "" << Grab::Double
         << "クリップボードにコピーしました（画面の倍率 2 のため実寸 128 × 96）";
-    QTest::newRow("clipboard, null picture") << Kind::Clipboard << "" << Grab::Null
-                                             << "コピーできませんでした: 画面の画像を取得できませんでした";
+    QTest::newRow("clipboard, null picture")
+        << Kind::Clipboard << "" << Grab::Null
+        << "コピーできませんでした: 画面の画像を取得できませんでした";
 }
 
 void TestScreenCapture::destinations()

@@ -369,9 +369,10 @@ void TestCaptureXcb::grabber_failure()
     QFETCH(QString, expected_part);
     QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
     if (kind == "reason")
-        _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{
-                QImage(), {GrabFailure::Cause::PortalError, {}, QStringLiteral("テスト用の失敗")}}));
+        _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+            GrabResult{QImage(),
+                       {.cause = GrabFailure::Cause::PortalError,
+                        .detail = QStringLiteral("テスト用の失敗")}}));
     else if (kind == "silent")
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")

@@ -578,9 +578,8 @@ void TestKeys::copy_puts_capture_on_clipboard()
 void TestKeys::failed_copy_leaves_clipboard()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    _frame->set_screen_grabber(
-        std::make_unique<FakeGrabber>(GrabResult{
-            QImage(), {GrabFailure::Cause::NoGrabber, QStringLiteral("test")}}));
+    _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+        GrabResult{QImage(), {GrabFailure::Cause::NoGrabber, QStringLiteral("test")}}));
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     QVERIFY(type_keys(QStringLiteral("ctrl+c")));

@@ -61,10 +61,10 @@ void TestMessages::words_data()
     grab("display unreachable", {Grab::DisplayUnreachable, ":4711"},
          "X サーバー :4711 に接続できません");
     grab("no root screen", {Grab::NoRootScreen}, "X サーバーの画面が見つかりません");
-    grab("X error", {Grab::ServerGaveNoImage, {}, {}, 8},
+    grab("X error", {.cause = Grab::ServerGaveNoImage, .number = 8},
          "X サーバーが画像を返しませんでした（エラー 8）");
     grab("short image", {Grab::ServerImageShort}, "X サーバーの画像が足りません");
-    grab("depth", {Grab::UnsupportedDepth, {}, {}, 16},
+    grab("depth", {.cause = Grab::UnsupportedDepth, .number = 16},
          "この画面の色深度（16 ビット）には対応していません");
     grab("compositor", {Grab::CompositorCopyFailed},
          "コンポジターから画面の画像を取得できませんでした");
@@ -75,38 +75,41 @@ void TestMessages::words_data()
          {Grab::PortalLacksScreenshot, "org.freedesktop.portal.Screenshot"},
          "デスクトップのポータルにスクリーンショットの機能（org.freedesktop.portal.Screenshot）"
          "がありません");
-    grab("portal timed out", {Grab::PortalTimedOut, {}, {}, 5},
+    grab("portal timed out", {.cause = Grab::PortalTimedOut, .number = 5},
          "デスクトップのポータルが 5 秒以内に応答しませんでした");
-    grab("portal error", {Grab::PortalError, {}, "Access denied"},
+    grab("portal error", {.cause = Grab::PortalError, .detail = "Access denied"},
          "デスクトップのポータルがエラーを返しました（Access denied）");
     grab("refused", {Grab::PortalRefused}, "スクリーンショットが許可されませんでした");
     grab("cancelled", {Grab::PortalCancelled},
          "デスクトップのポータルがスクリーンショットを中止しました");
-    grab("other response", {Grab::PortalResponse, {}, {}, 3},
+    grab("other response", {.cause = Grab::PortalResponse, .number = 3},
          "デスクトップのポータルが応答コード 3 を返しました");
     grab("no file", {Grab::PortalGaveNoFile},
          "デスクトップのポータルが画像のファイルを返しませんでした");
     grab("file unreadable", {Grab::PortalFileUnreadable, "/tmp/out.png", "Unknown error"},
          "ポータルの画像 /tmp/out.png を読めませんでした（Unknown error）");
-    grab("picture unreadable", {Grab::PortalPictureUnreadable},
-         "ポータルの画像を読めませんでした");
+    grab("picture unreadable", {Grab::PortalPictureUnreadable}, "ポータルの画像を読めませんでした");
     grab("picture too small",
-         {Grab::PortalPictureTooSmall, {}, {}, 0, QSize(100, 60), QSize(1600, 900)},
+         {.cause = Grab::PortalPictureTooSmall,
+          .picture = QSize(100, 60),
+          .layout = QSize(1600, 900)},
          "ポータルの画像（100 × 60）が画面全体（1600 × 900）より小さく、枠の中を切り出せません");
     grab("picture misshapen",
-         {Grab::PortalPictureMisshapen, {}, {}, 0, QSize(660, 360), QSize(640, 360)},
+         {.cause = Grab::PortalPictureMisshapen,
+          .picture = QSize(660, 360),
+          .layout = QSize(640, 360)},
          "ポータルの画像（660 × 360）が画面全体（640 × 360）と縦横比が合いません");
     // Windows: once English, now in the same words as the rest.
     grab("empty box", {Grab::EmptyBox}, "コピーする範囲が空です");
-    grab("no memory for the copy", {Grab::NoMemoryForCopy, {}, {}, 0, QSize(3840, 2160)},
+    grab("no memory for the copy", {.cause = Grab::NoMemoryForCopy, .picture = QSize(3840, 2160)},
          "画面のコピー（3840 × 2160）のメモリを確保できません");
     grab("no screen context", {Grab::NoScreenContext}, "画面の描画コンテキストを取得できません");
     grab("no copy context", {Grab::NoCopyContext},
          "画面のコピー用の描画コンテキストを作成できません");
     grab("copy failed, the system's words",
-         {Grab::ScreenCopyFailed, {}, "アクセスが拒否されました。", 5},
+         {.cause = Grab::ScreenCopyFailed, .detail = "アクセスが拒否されました。", .number = 5},
          "画面をコピーできませんでした（アクセスが拒否されました。）");
-    grab("copy failed, a bare code", {Grab::ScreenCopyFailed, {}, {}, 1453},
+    grab("copy failed, a bare code", {.cause = Grab::ScreenCopyFailed, .number = 1453},
          "画面をコピーできませんでした（Windows のエラー 1453）");
 
     using Folder = FolderFailure::Cause;
@@ -157,7 +160,8 @@ void TestMessages::words_data()
          "ディスクの空き容量が足りません（残り 12 KB）: " + native(FOLDER));
     SaveFailure write = save_failure(Save::WriteFailed);
     write.png = {PngFailure::Cause::Device, QStringLiteral("Input/output error")};
-    save("write failed", write, "ファイルを書き込めません（Input/output error）: " + native(FOLDER));
+    save("write failed", write,
+         "ファイルを書き込めません（Input/output error）: " + native(FOLDER));
     write.png = {PngFailure::Cause::NoMemoryToCompress};
     save("compression without memory", write,
          "ファイルを書き込めません（圧縮用のメモリを確保できません）: " + native(FOLDER));

@@ -217,13 +217,13 @@ void TestWaylandCapture::command_line_capture()
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
-    program.start(QStringLiteral(QUENDRIX_PROGRAM),
-                  {QStringLiteral("--capture"), QStringLiteral("%1,%2,%3,%4")
-                                                    .arg(INTERIOR.x())
-                                                    .arg(INTERIOR.y())
-                                                    .arg(INTERIOR.width())
-                                                    .arg(INTERIOR.height()),
-                   QStringLiteral("--output"), path});
+    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"),
+                                                     QStringLiteral("%1,%2,%3,%4")
+                                                         .arg(INTERIOR.x())
+                                                         .arg(INTERIOR.y())
+                                                         .arg(INTERIOR.width())
+                                                         .arg(INTERIOR.height()),
+                                                     QStringLiteral("--output"), path});
     QVERIFY(program.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
