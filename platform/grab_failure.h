@@ -5,8 +5,8 @@
 
 // Why a grab gave no picture, for the messages unit to put into words. Besides the cause it
 // carries what those words name: a platform, display, service or file (subject), the other
-// side's own error text (detail), a number (an error code, a depth, seconds) and, for the
-// portal's picture, its size and the layout's.
+// side's own error text (detail), a number (an error code, a depth, seconds) and picture
+// sizes (the portal's picture and the layout's, or the size of a copy).
 struct GrabFailure
 {
     enum class Cause {
@@ -40,6 +40,7 @@ struct GrabFailure
         ScreenCopyFailed,        // Windows: number: the error code, detail: the system's words
     };
 
+    // Every field has a default, so that a failure names only what it has: {Cause::NoMemory}.
     Cause cause = Cause::None;
     QString subject = {};
     QString detail = {};
