@@ -31,6 +31,8 @@ private slots:
     void grab_refuses_an_empty_box();
 
 private:
+    bool _desktop_shows_pattern();
+
     std::unique_ptr<PatternWindow> _pattern;
 };
 
@@ -61,8 +63,16 @@ void TestWin32Layer::initTestCase()
     // One pattern over the whole desktop for the grabs: outside it, only black may come back.
     _pattern = std::make_unique<PatternWindow>(virtual_desktop());
     QVERIFY(show_and_wait_painted(_pattern.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        first_difference(screen_pixels(virtual_desktop()), _pattern->image()).isEmpty(), 10000);
+}
+
+bool TestWin32Layer::_desktop_shows_pattern()
+{
+    // The popups of the other tests leave damage that the pattern repaints from the event loop.
+    return QTest::qWaitFor(
+        [this] {
+            return first_difference(screen_pixels(virtual_desktop()), _pattern->image()).isEmpty();
+        },
+        10000);
 }
 
 void TestWin32Layer::taskbar_style_needs_a_window()
@@ -164,6 +174,7 @@ void TestWin32Layer::grab_screen_data()
 void TestWin32Layer::grab_screen()
 {
     QFETCH(QRect, box);
+    QVERIFY2(_desktop_shows_pattern(), "the pattern never reached the screen");
     const std::size_t count = std::size_t(box.width()) * std::size_t(box.height());
     // Guard words after the box: the copy writes exactly width x height pixels.
     std::vector<std::uint32_t> pixels(count + GUARD_COUNT, GUARD);

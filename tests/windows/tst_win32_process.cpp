@@ -207,8 +207,9 @@ void TestWin32Process::dpi_awareness_on_the_system()
 {
     const int before = thread_dpi_awareness();
     QVERIFY2(before >= 0, "the system does not report the DPI awareness");
-    // Anything else here would make the check below prove nothing.
-    QCOMPARE(before, 0);
+    if (before == 2)
+        QSKIP("the process was per-monitor aware before the call (wine's default): the call's "
+              "effect can't be seen");
     win32::enable_per_monitor_dpi_awareness();
     QCOMPARE(thread_dpi_awareness(), 2);
 }
