@@ -90,20 +90,14 @@ QString outcome_text(const SavedCapture &saved)
 // The pictures are made here, not taken from the tests' patterns, so that no change elsewhere
 // in the tree can alter an input.
 
-// A hash of a value: noise that is the same on every run and every machine.
-quint32 mix(quint32 value)
-{
-    value ^= value >> 16;
-    value *= 0x7feb352dU;
-    value ^= value >> 15;
-    value *= 0x846ca68bU;
-    value ^= value >> 16;
-    return value;
-}
-
+// Noise from a pixel's place alone, the same on every run and every machine: murmur3's
+// finaliser over the coordinates and the seed.
 quint32 noise_at(int x, int y, quint32 seed)
 {
-    return mix(quint32(x) * 2654435761U ^ mix(quint32(y) + seed * 0x9e3779b9U));
+    quint32 h = quint32(x) * 0xcc9e2d51U ^ quint32(y) * 0x1b873593U ^ seed * 0x9e3779b9U;
+    h = (h ^ (h >> 16)) * 0x85ebca6bU;
+    h = (h ^ (h >> 13)) * 0xc2b2ae35U;
+    return h ^ (h >> 16);
 }
 
 QImage flat(QSize size, QRgb colour)
@@ -214,127 +208,77 @@ QList<QDateTime> sample_times()
 const CaptureInfo SOME_CAPTURE = {QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)),
                                   QRect(10, 20, 64, 48)};
 
+enum class Content { Flat, Gradient, Noise, Translucent, Mixed };
+
+QImage picture(Content content, QSize size, quint32 seed)
+{
+    switch (content) {
+    case Content::Flat:
+        return flat(size, 0xff0a64c8U);
+    case Content::Gradient:
+        return gradient(size);
+    case Content::Noise:
+        return noise(size, seed);
+    case Content::Translucent:
+        return noise(size, seed, QImage::Format_ARGB32);
+    case Content::Mixed:
+        break;
+    }
+    return mixed(size, seed);
+}
+
 struct PictureCase
 {
-    const char *name;
-    std::function<QImage()> make;
+    QSize size;
+    Content content;
+    QImage::Format format;
     bool also_without_texts = false;
 };
 
+QString case_name(const PictureCase &row)
+{
+    static const char *const contents[] = {"flat", "gradient", "noise", "translucent", "mixed"};
+    const char *format = row.format == QImage::Format_RGB32    ? "rgb32"
+                         : row.format == QImage::Format_ARGB32 ? "argb32"
+                         : row.format == QImage::Format_RGB888 ? "rgb888"
+                                                               : "grayscale8";
+    return QStringLiteral("png/%1x%2_%3_%4")
+        .arg(row.size.width())
+        .arg(row.size.height())
+        .arg(QLatin1String(contents[int(row.content)]), QLatin1String(format));
+}
+
 void print_png_cases()
 {
-    const auto in = [](QImage image, QImage::Format format) {
-        return image.convertToFormat(format);
-    };
+    using enum Content;
+    constexpr auto RGB32 = QImage::Format_RGB32;
+    constexpr auto ARGB32 = QImage::Format_ARGB32;
+    constexpr auto RGB888 = QImage::Format_RGB888;
     const PictureCase cases[] = {
-        {"1x1_flat_rgb32",
-         [] {
-             return flat({1, 1}, 0xff2d2d2dU);
-         },
-         true},
-        {"1x1_translucent_argb32",
-         [] {
-             return noise({1, 1}, 1, QImage::Format_ARGB32);
-         }},
-        {"3x2_gradient_rgb888",
-         [&] {
-             return in(gradient({3, 2}), QImage::Format_RGB888);
-         },
-         true},
-        {"7x1_noise_rgb32",
-         [] {
-             return noise({7, 1}, 2);
-         }},
-        {"1x9_noise_rgb32",
-         [] {
-             return noise({1, 9}, 3);
-         }},
-        {"49x13_gradient_argb32",
-         [&] {
-             return in(gradient({49, 13}), QImage::Format_ARGB32);
-         }},
-        {"50x50_flat_rgb32",
-         [] {
-             return flat({50, 50}, 0xff0a64c8U);
-         },
-         true},
-        {"50x50_gradient_rgb32",
-         [] {
-             return gradient({50, 50});
-         }},
-        {"50x50_noise_rgb32",
-         [] {
-             return noise({50, 50}, 4);
-         },
-         true},
-        {"50x50_noise_rgb888",
-         [&] {
-             return in(noise({50, 50}, 4), QImage::Format_RGB888);
-         }},
-        {"50x50_translucent_argb32",
-         [] {
-             return noise({50, 50}, 5, QImage::Format_ARGB32);
-         }},
-        {"50x50_gradient_grayscale8",
-         [&] {
-             return in(gradient({50, 50}), QImage::Format_Grayscale8);
-         }},
-        {"333x77_mixed_rgb32",
-         [] {
-             return mixed({333, 77}, 6);
-         },
-         true},
-        {"1281x3_gradient_rgb32",
-         [] {
-             return gradient({1281, 3});
-         }},
-        {"1280x720_flat_rgb32",
-         [] {
-             return flat({1280, 720}, 0xffffffffU);
-         },
-         true},
-        {"1280x720_gradient_rgb32",
-         [] {
-             return gradient({1280, 720});
-         }},
-        {"1280x720_noise_rgb32",
-         [] {
-             return noise({1280, 720}, 7);
-         }},
-        {"1280x720_mixed_rgb32",
-         [] {
-             return mixed({1280, 720}, 8);
-         },
-         true},
-        {"1280x720_mixed_rgb888",
-         [&] {
-             return in(mixed({1280, 720}, 8), QImage::Format_RGB888);
-         }},
-        {"1280x720_mixed_argb32",
-         [&] {
-             return in(mixed({1280, 720}, 8), QImage::Format_ARGB32);
-         }},
-        {"3840x2160_gradient_rgb32",
-         [] {
-             return gradient({3840, 2160});
-         }},
-        {"3840x2160_mixed_rgb32",
-         [] {
-             return mixed({3840, 2160}, 9);
-         },
-         true},
-        {"3839x2161_noise_rgb32",
-         [] {
-             return noise({3839, 2161}, 10);
-         }},
+        {{1, 1}, Flat, RGB32, true},      {{1, 1}, Translucent, ARGB32},
+        {{3, 2}, Gradient, RGB888, true}, {{7, 1}, Noise, RGB32},
+        {{1, 9}, Noise, RGB32},           {{49, 13}, Gradient, ARGB32},
+        {{50, 50}, Flat, RGB32, true},    {{50, 50}, Gradient, RGB32},
+        {{50, 50}, Noise, RGB32, true},   {{50, 50}, Noise, RGB888},
+        {{50, 50}, Translucent, ARGB32},  {{50, 50}, Gradient, QImage::Format_Grayscale8},
+        {{333, 77}, Mixed, RGB32, true},  {{1281, 3}, Gradient, RGB32},
+        {{1280, 720}, Flat, RGB32, true}, {{1280, 720}, Gradient, RGB32},
+        {{1280, 720}, Noise, RGB32},      {{1280, 720}, Mixed, RGB32, true},
+        {{1280, 720}, Mixed, RGB888},     {{1280, 720}, Mixed, ARGB32},
+        {{3840, 2160}, Gradient, RGB32},  {{3840, 2160}, Mixed, RGB32, true},
+        {{3839, 2161}, Noise, RGB32},
     };
     const PngTextChunks texts = png_text_chunks(SOME_CAPTURE);
     for (const PictureCase &row : cases) {
-        const QImage image = row.make();
-        const QString name = QStringLiteral("png/") + QLatin1String(row.name);
-        print_case(name + QStringLiteral("/texts"), written_png(image, texts));
+        // The seed follows the size: the same picture in every format.
+        const quint32 seed = quint32(row.size.width() * 7919 + row.size.height());
+        const QImage source = picture(row.content, row.size, seed);
+        // A translucent picture is made as it is; the others are converted as a caller would.
+        const QImage image =
+            source.format() == row.format ? source : source.convertToFormat(row.format);
+        print_case(case_name(row) + QStringLiteral("/texts"), written_png(image, texts));
         if (row.also_without_texts)
-            print_case(name + QStringLiteral("/no_texts"), written_png(image, {}));
+            print_case(case_name(row) + QStringLiteral("/no_texts"), written_png(image, {}));
     }
 
     // Rows farther apart than their pixels need, as in a view onto a larger buffer.
