@@ -19,13 +19,13 @@
 #include <memory>
 
 #include "app_constants.h"
-#include "capture_frame/capture_frame.h"
-#include "png/png_encoder.h"
-#include "png/png_writer.h"
-#include "saving/capture_file.h"
-#include "saving/capture_metadata.h"
-#include "saving/capture_names.h"
-#include "saving/output_folder.h"
+#include "capture_file.h"
+#include "capture_frame.h"
+#include "capture_metadata.h"
+#include "capture_names.h"
+#include "output_folder.h"
+#include "png_encoder.h"
+#include "png_writer.h"
 #include "support/fake_grabber.h"
 
 namespace {
