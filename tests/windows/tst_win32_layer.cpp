@@ -40,7 +40,6 @@ namespace {
 
 constexpr std::uint32_t GUARD = 0x5a5a5a5au;
 constexpr std::size_t GUARD_COUNT = 64;
-constexpr UINT DPICHANGED = 0x02E0;
 
 // A native popup of a predefined class: nothing of the toolkit's own stands in between.
 HWND create_popup(const QRect &rect, DWORD style)
@@ -95,7 +94,7 @@ void TestWin32Layer::messages_are_read_by_their_own_call_data()
     // The new scale's rectangle keeps its place and takes the unchanged size; the call answers
     // "not handled", so that the toolkit still applies it and follows the new monitor.
     QTest::newRow("scale changed, left of the screen")
-        << int(DPICHANGED) << false << QRect(suggested.topLeft(), QSize(1006, 606));
+        << int(WM_DPICHANGED) << false << QRect(suggested.topLeft(), QSize(1006, 606));
     QTest::newRow("no message") << -1 << false << suggested;
 }
 
