@@ -335,7 +335,8 @@ void print_png_error_cases()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString empty = write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE));
+    const QString empty =
+        messages::reason(write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE)));
     print_case(QStringLiteral("png_error/empty_image"),
                empty.toUtf8() + '\n' + QByteArray::number(buffer.size()));
 
@@ -343,7 +344,7 @@ void print_png_error_cases()
     QFile full(QStringLiteral("/dev/full"));
     const QString full_error =
         full.open(QIODevice::WriteOnly)
-            ? write_png(mixed({2, 2}, 13), &full, png_text_chunks(SOME_CAPTURE))
+            ? messages::reason(write_png(mixed({2, 2}, 13), &full, png_text_chunks(SOME_CAPTURE)))
             : QStringLiteral("no /dev/full");
     print_case(QStringLiteral("png_error/full_disk"), full_error.toUtf8());
 }
