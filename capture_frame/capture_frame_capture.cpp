@@ -100,7 +100,7 @@ ScreenGrabber *CaptureFrame::_screen_grabber()
 void CaptureFrame::choose_folder()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("保存先フォルダを選択"), QDir::toNativeSeparators(output_folder));
+        this, messages::folder_dialog_caption(), QDir::toNativeSeparators(output_folder));
     if (folder.isEmpty())
         return;
     output_folder = QDir::fromNativeSeparators(folder);

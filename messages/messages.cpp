@@ -90,6 +90,11 @@ QString position_unknown(const QString &platform)
         .arg(platform);
 }
 
+QString folder_dialog_caption()
+{
+    return QStringLiteral("保存先フォルダを選択");
+}
+
 QString reason(const FolderFailure &failure)
 {
     switch (failure.cause) {

@@ -10,7 +10,8 @@ struct SaveFailure;
 struct SystemError;
 
 // Every word the program says about a capture, in one place: the lower layers report causes,
-// and these functions put them, and the capture's own outcomes, into the user's language.
+// and these functions put them, and the capture's own outcomes, into the user's language. (The
+// bar's own labels are still the bar's.)
 namespace messages {
 
 // The outcome of a capture, as the bar shows it.
@@ -28,6 +29,9 @@ QString no_picture();
 QString out_of_memory();
 QString no_clipboard();
 QString position_unknown(const QString &platform);
+
+// The caption of the output folder's chooser.
+QString folder_dialog_caption();
 
 // A lower layer's cause, in words.
 QString reason(const GrabFailure &failure);
