@@ -177,11 +177,10 @@ void TestCaptureFrame::unknown_size_mode_is_written_back()
     // Shown as a custom size, yet not changed by showing it.
     QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
     frame._save_settings();
-    QVERIFY2(store_has(store, "sizeMode=weird"), read_store(store).constData());
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("weird"));
     // Written in the platform's own form.
-    QVERIFY2(
-        store_has(store, "outputFolder=" + QDir::toNativeSeparators("/tmp/elsewhere").toUtf8()),
-        read_store(store).constData());
+    QCOMPARE(store.stored(QStringLiteral("outputFolder")),
+             QDir::toNativeSeparators(QStringLiteral("/tmp/elsewhere")));
 }
 
 void TestCaptureFrame::set_capture_size_data()
@@ -214,9 +213,9 @@ void TestCaptureFrame::set_capture_size()
     QVERIFY(!frame._programmatic_geometry);
     QVERIFY(!frame._settings_save_timer->isActive());
     // Written at once, with the clamped values.
-    QVERIFY(store_has(store, "width=" + QByteArray::number(expected.width())));
-    QVERIFY(store_has(store, "height=" + QByteArray::number(expected.height())));
-    QVERIFY(store_has(store, "sizeMode=" + mode.toUtf8()));
+    QCOMPARE(store.stored(QStringLiteral("width")), QString::number(expected.width()));
+    QCOMPARE(store.stored(QStringLiteral("height")), QString::number(expected.height()));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), mode);
 }
 
 void TestCaptureFrame::swap_in_preset_mode_gives_custom()
@@ -234,7 +233,7 @@ void TestCaptureFrame::swap_in_preset_mode_gives_custom()
     frame.swap_size();
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
     QCOMPARE(frame.size_mode, QStringLiteral("custom"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestCaptureFrame::close_writes_settings()
@@ -251,10 +250,10 @@ void TestCaptureFrame::close_writes_settings()
     frame.move(321, 234);
     frame._settings_save_timer->stop();
     QVERIFY(frame.close());
-    QVERIFY2(store_has(store, "width=777"), read_store(store).constData());
-    QVERIFY(store_has(store, "x=321"));
-    QVERIFY(store_has(store, "y=234"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("777"));
+    QCOMPARE(store.stored(QStringLiteral("x")), QStringLiteral("321"));
+    QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("234"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
     QVERIFY(!frame.panel->isVisible());
 }
 
