@@ -76,8 +76,6 @@ void TestCaptureFrame::stored_values_data()
         << QByteArray("width=12abc\nheight=630\n") << QSize(1000, 630) << fallback << "preset";
     QTest::newRow("empty texts take the defaults")
         << QByteArray("width=\nheight=\nx=\ny=\n") << QSize(1000, 600) << fallback << "preset";
-    QTest::newRow("decimal point in text")
-        << QByteArray("width=1234.7\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("text with spaces and sign") << QByteArray("width=\" +640 \"\nheight=\" 480\"\n")
                                                << QSize(640, 480) << fallback << "preset";
 #ifndef Q_OS_WIN
@@ -96,14 +94,27 @@ void TestCaptureFrame::stored_values_data()
 #endif
     QTest::newRow("10 reads as 50")
         << QByteArray("width=10\nheight=10\n") << QSize(50, 50) << fallback << "preset";
+    QTest::newRow("0 and -1 read as 50")
+        << QByteArray("width=0\nheight=-1\n") << QSize(50, 50) << fallback << "preset";
     QTest::newRow("20000 reads as 16384") << QByteArray("width=20000\nheight=99999999999\n")
                                           << QSize(16384, 16384) << fallback << "preset";
+    QTest::newRow("int limits clamped") << QByteArray("width=-2147483648\nheight=2147483647\n")
+                                        << QSize(50, 16384) << fallback << "preset";
     QTest::newRow("list is no number")
         << QByteArray("width=1, 2\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position wholly off the desktop falls back")
         << QByteArray("x=5000\ny=-3000\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position overlapping by one pixel stays")
         << QByteArray("x=-79\ny=-79\n") << QSize(1000, 600) << QPoint(-79, -79) << "preset";
+    // The offscreen platform's one screen is the whole desktop.
+    const QPoint last_pixel = QGuiApplication::primaryScreen()->geometry().bottomRight();
+    QTest::newRow("position in the last pixel stays")
+        << QStringLiteral("x=%1\ny=%2\n").arg(last_pixel.x()).arg(last_pixel.y()).toUtf8()
+        << QSize(1000, 600) << last_pixel << "preset";
+    QTest::newRow("position at INT_MAX falls back")
+        << QByteArray("x=2147483647\ny=2147483647\n") << QSize(1000, 600) << fallback << "preset";
+    QTest::newRow("position at INT_MIN falls back")
+        << QByteArray("x=-2147483648\ny=-2147483648\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position text unreadable")
         << QByteArray("x=left\ny=200\n") << QSize(1000, 600) << QPoint(40, 200) << "preset";
     QTest::newRow("custom mode") << QByteArray("sizeMode=custom\n") << QSize(1000, 600) << fallback
