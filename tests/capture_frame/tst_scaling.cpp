@@ -49,7 +49,6 @@ void TestScaling::initTestCase()
 {
     // Without an announced scale this run would prove nothing.
     QVERIFY2(!announced_scaling().isEmpty(), "no scale factor announced for this run");
-    qInfo("announced: %s", announced_scaling().constData());
 }
 
 void TestScaling::toolkit_works_in_device_pixels()

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 #include "capture_frame.h"
 #include "control_panel.h"
 #include "support/scaled_start.h"
@@ -20,28 +22,40 @@ class TestBarScaling : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void bar_texts_are_not_clipped();
     void labels_follow_the_font_size();
 
 private:
     IsolatedSettings _settings;
+    std::unique_ptr<CaptureFrame> _frame;
 };
 
 void TestBarScaling::initTestCase()
 {
     // Without an announced scale this run would prove nothing.
     QVERIFY2(!announced_scaling().isEmpty(), "no scale factor announced for this run");
-    qInfo("announced: %s", announced_scaling().constData());
+}
+
+// Every widget shown: the custom-size row and a message.
+void TestBarScaling::init()
+{
+    _frame = std::make_unique<CaptureFrame>();
+    _frame->set_capture_size(1000, 600, QStringLiteral("custom"));
+    _frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
+    _frame->panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
+}
+
+void TestBarScaling::cleanup()
+{
+    _frame.reset();
 }
 
 void TestBarScaling::bar_texts_are_not_clipped()
 {
-    CaptureFrame frame;
-    frame.set_capture_size(1000, 600, QStringLiteral("custom"));
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
-    panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
+    ControlPanel *panel = _frame->panel;
 
     for (QPushButton *button : panel->findChildren<QPushButton *>())
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
@@ -63,12 +77,7 @@ void TestBarScaling::bar_texts_are_not_clipped()
 
 void TestBarScaling::labels_follow_the_font_size()
 {
-    CaptureFrame frame;
-    frame.set_capture_size(1000, 600, QStringLiteral("custom"));
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
-    panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
+    ControlPanel *panel = _frame->panel;
 
     // 11 pixels at 96 dpi, grown by the factor that the buttons' and entries' text grows by.
     const double factor = panel->logicalDpiY() / 96.0;

@@ -14,6 +14,7 @@ void start_scaled_run()
 {
     announced = qgetenv("QT_SCREEN_SCALE_FACTORS") + qgetenv("QT_SCALE_FACTOR") +
                 qgetenv("QUENDRIX_TEST_XFT_DPI");
+    qInfo("announced: %s", announced.constData());
     disable_toolkit_scaling();
 }
 
