@@ -1,0 +1,152 @@
+#include "claim_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char RECORDS[] = ".quendrix-claims";
+
+QString errno_text(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QByteArray records_folder(const QString &folder)
+{
+    return QFile::encodeName(QDir(folder).filePath(QLatin1String(RECORDS)));
+}
+
+// A record names files of its own folder only: nothing with a path in it is ever removed.
+bool plain_name(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+QByteArray read_record(int descriptor)
+{
+    QByteArray contents;
+    char buffer[1024];
+    ssize_t got = 0;
+    while (contents.size() < 16384 && (got = ::read(descriptor, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, got);
+    return contents;
+}
+
+// The claim behind a record is dead: its placeholder, if still empty, and its temporary file go.
+void clear_dead_claim(const QByteArray &folder, const QByteArray &contents)
+{
+    const QList<QByteArray> names = contents.split('\n');
+    // A record cut short by the kill names no placeholder yet, and none was made then.
+    if (names.size() < 3)
+        return;
+    const QByteArray placeholder = folder + '/' + names.at(0);
+    struct stat status
+    {
+    };
+    // Anything but an empty file there is the finished capture (the kill came after the rename)
+    // or another program's file: both stay.
+    if (plain_name(names.at(0)) && ::lstat(placeholder.constData(), &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_size == 0)
+        ::unlink(placeholder.constData());
+    if (plain_name(names.at(1)))
+        ::unlink((folder + '/' + names.at(1)).constData());
+}
+
+} // namespace
+
+ClaimRecord::ClaimRecord(const QString &temp_path, const QString &final_path)
+    : _records(records_folder(QFileInfo(final_path).path()))
+{
+    // The temporary file is named only where it lies beside the placeholder.
+    const bool beside = QFileInfo(temp_path).absolutePath() == QFileInfo(final_path).absolutePath();
+    const QByteArray contents =
+        QFile::encodeName(QFileInfo(final_path).fileName()) + '\n' +
+        (beside ? QFile::encodeName(QFileInfo(temp_path).fileName()) : QByteArray()) + '\n';
+    // A save clearing up in the same folder may take away a record (or the folder of records)
+    // in the moment before it is locked; then a new one is made.
+    for (int attempt = 0; attempt < 10 && ok(); ++attempt) {
+        if (_create(contents))
+            return;
+    }
+    if (ok())
+        _error = QStringLiteral("claim record removed while being made");
+}
+
+bool ClaimRecord::_create(const QByteArray &contents)
+{
+    if (::mkdir(_records.constData(), 0777) != 0 && errno != EEXIST) {
+        _error = errno_text(errno);
+        return false;
+    }
+    QByteArray path = _records + "/XXXXXX";
+    const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT)
+            _error = errno_text(errno);
+        return false;
+    }
+    struct stat status
+    {
+    };
+    // Locked first, then checked: a sweep that got in between has unlinked it by now.
+    if (::flock(descriptor, LOCK_EX) != 0 || ::fstat(descriptor, &status) != 0 ||
+        status.st_nlink == 0) {
+        ::close(descriptor);
+        return false;
+    }
+    if (::write(descriptor, contents.constData(), size_t(contents.size())) != contents.size()) {
+        _error = errno_text(errno);
+        ::unlink(path.constData());
+        ::close(descriptor);
+        return false;
+    }
+    _path = path;
+    _descriptor = descriptor;
+    return true;
+}
+
+ClaimRecord::~ClaimRecord()
+{
+    if (_descriptor < 0)
+        return;
+    ::unlink(_path.constData());
+    ::close(_descriptor);
+    // Fails while other claims still have records there.
+    ::rmdir(_records.constData());
+}
+
+void ClaimRecord::remove_dead(const QString &folder)
+{
+    const QByteArray records = records_folder(folder);
+    DIR *listing = ::opendir(records.constData());
+    if (!listing)
+        return;
+    const QByteArray target_folder = QFile::encodeName(folder);
+    while (const dirent *entry = ::readdir(listing)) {
+        if (!plain_name(entry->d_name))
+            continue;
+        const int descriptor =
+            ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0)
+            continue;
+        // A lock that can be had belongs to nobody: the claim that held it was killed.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            clear_dead_claim(target_folder, read_record(descriptor));
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
+        ::close(descriptor);
+    }
+    ::closedir(listing);
+    ::rmdir(records.constData());
+}
