@@ -103,12 +103,13 @@ QString taken_failure(const QString &path)
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
+    // Before the name is chosen, so that a placeholder a killed save left gives its name back;
+    // and before this save has a temporary file that a dead claim's could be mistaken for.
+    remove_dead_claims(folder);
     QString part_path;
     if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
     auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
-    // Before the name is chosen, so that a placeholder a killed save left gives its name back.
-    remove_dead_claims(folder);
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next free one is tried; an existing file is never replaced.
