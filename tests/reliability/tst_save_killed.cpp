@@ -75,7 +75,8 @@ ChildRun run_saver(const QString &folder, int step)
     ChildRun run;
     if (!child.waitForFinished(60000))
         return run;
-    for (const QByteArray &line : child.readAll().split('\n')) {
+    // Windows ends the child's lines with \r\n.
+    for (const QByteArray &line : child.readAll().replace('\r', "").split('\n')) {
         if (line.startsWith("killed before: "))
             run.killed_before = QString::fromUtf8(line.mid(15));
         else if (line.startsWith("saved "))
