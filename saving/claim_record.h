@@ -4,9 +4,10 @@
 #include <QString>
 
 // A note in the folder's ".quendrix-claims" that a claim through a placeholder is under way:
-// which final name the placeholder holds and which temporary file is to go there. The claim
-// keeps it locked while it lives, and the lock dies with the process, so a later save tells a
-// claim that a kill ended from one still running and clears up after the first kind only.
+// which final name the placeholder holds and which temporary file is to go there. Every claim
+// holds a shared lock on that folder of notes while its note exists, and the lock dies with the
+// process; so whoever gets the folder to itself knows that every note in it is a dead claim's
+// (a kill between placeholder and rename), and clears up after it.
 class ClaimRecord
 {
 public:
@@ -20,16 +21,17 @@ public:
     bool ok() const { return _error.isEmpty(); }
     QString error() const { return _error; }
 
-    // For every dead claim in folder: removes the placeholder if it is still there (an empty
-    // file under the final name), the temporary file, and the record.
+    // Where no claim in folder is running: for every record there, removes the placeholder if it
+    // is still there (an empty file under the final name), the temporary file, and the record.
     static void remove_dead(const QString &folder);
 
 private:
-    // Creates and locks the record file; false if a sweep took it away before it was locked.
+    // Locks the folder of records and writes the record into it; false if a clean-up removed
+    // that folder before it was locked.
     bool _create(const QByteArray &contents);
 
     QByteArray _records; // the folder of records
     QByteArray _path;    // this record
-    int _descriptor = -1;
+    int _records_lock = -1;
     QString _error;
 };

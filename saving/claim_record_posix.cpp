@@ -33,13 +33,17 @@ bool plain_name(const QByteArray &name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
 }
 
-QByteArray read_record(int descriptor)
+QByteArray read_record(int folder, const char *name)
 {
+    const int descriptor = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return QByteArray();
     QByteArray contents;
     char buffer[1024];
     ssize_t got = 0;
     while (contents.size() < 16384 && (got = ::read(descriptor, buffer, sizeof buffer)) > 0)
         contents.append(buffer, got);
+    ::close(descriptor);
     return contents;
 }
 
@@ -51,9 +55,7 @@ void clear_dead_claim(const QByteArray &folder, const QByteArray &contents)
     if (names.size() < 3)
         return;
     const QByteArray placeholder = folder + '/' + names.at(0);
-    struct stat status
-    {
-    };
+    struct stat status;
     // Anything but an empty file there is the finished capture (the kill came after the rename)
     // or another program's file: both stay.
     if (plain_name(names.at(0)) && ::lstat(placeholder.constData(), &status) == 0 &&
@@ -73,8 +75,6 @@ ClaimRecord::ClaimRecord(const QString &temp_path, const QString &final_path)
     const QByteArray contents =
         QFile::encodeName(QFileInfo(final_path).fileName()) + '\n' +
         (beside ? QFile::encodeName(QFileInfo(temp_path).fileName()) : QByteArray()) + '\n';
-    // A save clearing up in the same folder may take away a record (or the folder of records)
-    // in the moment before it is locked; then a new one is made.
     for (int attempt = 0; attempt < 10 && ok(); ++attempt) {
         if (_create(contents))
             return;
@@ -89,39 +89,49 @@ bool ClaimRecord::_create(const QByteArray &contents)
         _error = errno_text(errno);
         return false;
     }
-    QByteArray path = _records + "/XXXXXX";
-    const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-    if (descriptor < 0) {
+    const int lock = ::open(_records.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0) {
         if (errno != ENOENT)
             _error = errno_text(errno);
         return false;
     }
-    struct stat status
-    {
-    };
-    // Locked first, then checked: a sweep that got in between has unlinked it by now.
-    if (::flock(descriptor, LOCK_EX) != 0 || ::fstat(descriptor, &status) != 0 ||
-        status.st_nlink == 0) {
-        ::close(descriptor);
+    // Locked first, then looked at: a clean-up that got in between has removed the folder.
+    struct stat status;
+    if (::flock(lock, LOCK_SH) != 0 || ::fstat(lock, &status) != 0 || status.st_nlink == 0) {
+        ::close(lock);
         return false;
     }
-    if (::write(descriptor, contents.constData(), size_t(contents.size())) != contents.size()) {
-        _error = errno_text(errno);
+    QByteArray path = _records + "/XXXXXX";
+    const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        // The last claim to end removes the folder, even while this one is about to write in it.
+        if (errno != ENOENT)
+            _error = errno_text(errno);
+        ::close(lock);
+        return false;
+    }
+    const ssize_t put = ::write(descriptor, contents.constData(), size_t(contents.size()));
+    if (put != contents.size())
+        _error = errno_text(put < 0 ? errno : ENOSPC);
+    // Closed at once: a file system in user space may keep an open file that is removed under
+    // a hidden name of its own, and the folder would not go.
+    ::close(descriptor);
+    if (!ok()) {
         ::unlink(path.constData());
-        ::close(descriptor);
+        ::close(lock);
         return false;
     }
     _path = path;
-    _descriptor = descriptor;
+    _records_lock = lock;
     return true;
 }
 
 ClaimRecord::~ClaimRecord()
 {
-    if (_descriptor < 0)
+    if (_records_lock < 0)
         return;
     ::unlink(_path.constData());
-    ::close(_descriptor);
+    ::close(_records_lock);
     // Fails while other claims still have records there.
     ::rmdir(_records.constData());
 }
@@ -129,24 +139,22 @@ ClaimRecord::~ClaimRecord()
 void ClaimRecord::remove_dead(const QString &folder)
 {
     const QByteArray records = records_folder(folder);
-    DIR *listing = ::opendir(records.constData());
-    if (!listing)
+    const int lock = ::open(records.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0)
         return;
+    // While any claim runs, the dead ones' records wait for a later save.
+    DIR *listing = ::flock(lock, LOCK_EX | LOCK_NB) == 0 ? ::fdopendir(lock) : nullptr;
+    if (!listing) {
+        ::close(lock);
+        return;
+    }
     const QByteArray target_folder = QFile::encodeName(folder);
     while (const dirent *entry = ::readdir(listing)) {
         if (!plain_name(entry->d_name))
             continue;
-        const int descriptor =
-            ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (descriptor < 0)
-            continue;
-        // A lock that can be had belongs to nobody: the claim that held it was killed.
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-            clear_dead_claim(target_folder, read_record(descriptor));
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
-        }
-        ::close(descriptor);
+        clear_dead_claim(target_folder, read_record(lock, entry->d_name));
+        ::unlinkat(lock, entry->d_name, 0);
     }
-    ::closedir(listing);
     ::rmdir(records.constData());
+    ::closedir(listing);
 }
