@@ -12,6 +12,7 @@
 #include "capture_names.h"
 #include "file_claim.h"
 #include "output_folder.h"
+#include "save_steps.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ SaveFailure open_failure(const QTemporaryFile &temp, const QString &folder)
     return {.cause = Cause::FolderUnwritable, .path = folder, .detail = temp.errorString()};
 }
 
-SaveFailure write_failure(const PngFailure &error, const QString &folder, const QImage &image)
+// disk_full is judged while the partial file was still there, as the write saw the disk; the
+// free space is read now, with it gone, since that is what the user has to make room from.
+SaveFailure write_failure(const PngFailure &error, const QString &folder, bool disk_full)
 {
-    if (disk_nearly_full(folder, image.sizeInBytes()))
+    if (disk_full)
         return {.cause = SaveFailure::Cause::DiskFullWhileWriting,
                 .path = folder,
                 .free_kib = QStorageInfo(folder).bytesAvailable() / 1024};
@@ -57,20 +60,25 @@ QString temporary_template(const QString &folder)
 SaveFailure write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
                        QString *part_path)
 {
+    save_step("open the temporary file");
     QTemporaryFile temp(temporary_template(folder));
     if (!temp.open())
         return open_failure(temp, folder);
+    save_step("write the temporary file");
     PngFailure error = write_png(image, &temp, png_text_chunks(info));
     if (!error.failed() && !temp.flush())
         error = {PngFailure::Cause::Device, temp.errorString()};
     if (!error.failed()) {
+        give_usual_permissions(temp);
         temp.close();
         if (temp.error() != QFileDevice::NoError)
             error = {PngFailure::Cause::Device, temp.errorString()};
     }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    if (error.failed())
-        return write_failure(error, folder, image);
+    if (error.failed()) {
+        const bool disk_full = disk_nearly_full(folder, image.sizeInBytes());
+        temp.remove();
+        return write_failure(error, folder, disk_full);
+    }
     // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
     // object goes at the end of this scope, and the file stays until it is claimed or removed.
     *part_path = temp.fileName();
@@ -88,6 +96,9 @@ SaveFailure claim_failure(const SystemError &claim_error, const QString &path)
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
+    // Before the name is chosen, so that a placeholder a killed save left gives its name back;
+    // and before this save has a temporary file that a dead claim's could be mistaken for.
+    remove_dead_claims(folder);
     QString part_path;
     if (const SaveFailure error = write_part(image, folder, info, &part_path); error.failed())
         return {QString(), error};
@@ -121,9 +132,9 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
 {
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
-    if (const FolderFailure made = make_output_folder(folder); made.failed()) {
+    if (const FolderFailure made = make_output_folder(folder); made.failed())
         return {QString(), {.cause = SaveFailure::Cause::Folder, .path = folder, .folder = made}};
-    }
+    remove_dead_claims(folder);
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
         return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
