@@ -25,8 +25,7 @@
 #include "win32_layer.h"
 
 CaptureFrame::CaptureFrame(BarCreation bar)
-    : QWidget(nullptr),
-      settings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME))
+    : QWidget(nullptr)
 {
     _read_settings();
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QSettings>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +14,8 @@
 
 #include "app_constants.h"
 #include "edges.h"
+#include "setting_keys.h"
+#include "settings_store.h"
 
 class CompositorWatch;
 class ControlPanel;
@@ -23,10 +24,6 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
-
-// The size mode's texts, as the settings store them: picked from the presets, or any other size.
-inline constexpr QLatin1StringView SIZE_MODE_PRESET("preset");
-inline constexpr QLatin1StringView SIZE_MODE_CUSTOM("custom");
 
 // How a capture ended: the message the bar shows, red when error.
 struct CaptureOutcome
@@ -70,7 +67,7 @@ public:
     void _update_resize_cursor(QPoint position);
     void _resize_from_global(QPoint global_position);
 
-    QSettings settings;
+    SettingsStore settings;
     int capture_width = FIRST_RUN_CAPTURE_WIDTH;
     int capture_height = FIRST_RUN_CAPTURE_HEIGHT;
     QString output_folder;
@@ -131,7 +128,6 @@ private:
     // The path to write a capture taken at time to: the first free name of its series.
     QString _next_output_path(const QDateTime &time) const;
     void _read_settings();
-    int _setting_int(const QString &key, int default_value) const;
     QRect _virtual_geometry() const;
     void _restore_position();
     void _resize_window();

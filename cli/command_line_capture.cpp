@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,7 @@
 #include "output_folder.h"
 #include "platform_choice.h"
 #include "screen_grabber.h"
-#include "setting_value.h"
+#include "settings_store.h"
 #include "win32_layer.h"
 
 namespace {
@@ -52,9 +51,7 @@ SavedCapture capture(const CommandLine &command, ScreenGrabber *grabber)
 {
     QString folder;
     if (command.output.isEmpty()) {
-        const QSettings settings(QString::fromLatin1(APP_ORGANIZATION),
-                                 QString::fromLatin1(APP_NAME));
-        folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
+        folder = SettingsStore().output_folder();
         if (const QString failure = make_output_folder(folder); !failure.isEmpty())
             return {QString(), failure};
     }
