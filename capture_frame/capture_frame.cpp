@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QProcessEnvironment>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -24,8 +23,7 @@
 #include "style_sheet.h"
 #include "win32_layer.h"
 
-CaptureFrame::CaptureFrame(BarCreation bar)
-    : QWidget(nullptr)
+CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
 {
     _read_settings();
 
@@ -69,10 +67,16 @@ void CaptureFrame::create_control_bar()
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
     panel = new ControlPanel(this);
     panel->setStyleSheet(styleSheet());
-    if (auto *save_button = panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
-        connect(save_button, &QPushButton::clicked, this, &CaptureFrame::capture);
-    connect(panel->folder_button, &QPushButton::clicked, this, &CaptureFrame::choose_folder);
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    // Every request of the bar's, in one place: the bar changes the frame only through these.
+    connect(panel, &ControlPanel::size_chosen, this, &CaptureFrame::set_capture_size);
+    connect(panel, &ControlPanel::custom_item_chosen, this, &CaptureFrame::_choose_custom_mode);
+    connect(panel, &ControlPanel::swap_requested, this, &CaptureFrame::swap_size);
+    connect(panel, &ControlPanel::capture_requested, this, &CaptureFrame::capture);
+    connect(panel, &ControlPanel::folder_requested, this, &CaptureFrame::choose_folder);
+    connect(panel, &ControlPanel::placement_needed, this, &CaptureFrame::position_control_bar);
+    // Queued: the bar's close handler is still running when it asks.
+    connect(panel, &ControlPanel::close_requested, this, &QWidget::close, Qt::QueuedConnection);
+    _show_values();
     position_control_bar();
     // Made after the frame's first show: the bar comes up as that show would have brought it.
     if (isVisible()) {
@@ -115,10 +119,22 @@ void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
     capture_height = frame_geometry::clamp_capture_size(height);
     size_mode = mode;
     _resize_window();
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _show_values();
     position_control_bar();
     _save_settings();
     update();
+}
+
+void CaptureFrame::_show_values()
+{
+    if (panel)
+        panel->update_values(capture_width, capture_height, output_folder, size_mode);
+}
+
+void CaptureFrame::_choose_custom_mode()
+{
+    size_mode = SIZE_MODE_CUSTOM;
+    _save_settings();
 }
 
 void CaptureFrame::swap_size()
@@ -242,7 +258,7 @@ void CaptureFrame::resizeEvent(QResizeEvent *event)
         capture_width = actual_width;
         capture_height = actual_height;
         size_mode = SIZE_MODE_CUSTOM;
-        panel->update_values(capture_width, capture_height, output_folder, size_mode);
+        _show_values();
         _settings_save_timer->start();
     }
     position_control_bar();

@@ -133,6 +133,11 @@ private:
     void _resize_window();
     EdgeSet _hit_test_edges(QPoint position) const;
     void _create_shortcuts();
+    // Shows the capture size, the mode and the folder on the bar, once it exists: after every
+    // change of any of them.
+    void _show_values();
+    // The bar's custom item: the size stays, only the mode changes, and is written at once.
+    void _choose_custom_mode();
     // The end of every user resize, from the mouse or the keys: the window takes target and
     // the capture size follows it.
     void _apply_interactive_geometry(const QRect &target);

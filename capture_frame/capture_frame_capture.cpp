@@ -179,6 +179,6 @@ void CaptureFrame::choose_folder()
     if (folder.isEmpty())
         return;
     output_folder = QDir::fromNativeSeparators(folder);
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _show_values();
     _save_settings();
 }

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 
 #include "app_constants.h"
-#include "control_panel.h"
 #include "frame_geometry.h"
 #include "win32_layer.h"
 
@@ -121,7 +120,7 @@ void CaptureFrame::_apply_interactive_geometry(const QRect &target)
     capture_width = target.width() - BORDERS;
     capture_height = target.height() - BORDERS;
     size_mode = SIZE_MODE_CUSTOM;
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _show_values();
     position_control_bar();
     update();
 }

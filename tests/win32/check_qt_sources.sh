@@ -14,7 +14,7 @@ qt_flags=$(pkg-config --cflags Qt6Widgets) || { echo "pkg-config finds no Qt6Wid
 # shellcheck disable=SC2206
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -DUNICODE -D_UNICODE
     -I"$source_dir" $qt_flags)
-for folder in platform png saving capture_frame control_panel cli; do
+for folder in platform png saving settings capture_frame control_panel cli; do
     flags+=(-I"$source_dir/$folder")
 done
 
