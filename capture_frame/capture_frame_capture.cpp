@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 
@@ -47,17 +48,22 @@ void CaptureFrame::set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber)
     _grabber = std::move(grabber);
 }
 
+void CaptureFrame::set_clock(std::function<QDateTime()> clock)
+{
+    _clock = std::move(clock);
+}
+
 void CaptureFrame::_start_capture(CaptureTarget target)
 {
-    if (capture_in_progress)
+    if (_capture_in_progress)
         return;
-    capture_in_progress = true;
+    _capture_in_progress = true;
     // The window system's word on where the frame is, not the toolkit's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
     const QWindow *handle = windowHandle();
     const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
     if (!position) {
-        capture_in_progress = false;
+        _capture_in_progress = false;
         _report(_failure(
             target, QStringLiteral(
                         "この環境（%1）では枠の画面上の位置が分からないため、キャプチャできません")
@@ -67,14 +73,15 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (*position != geometry().topLeft()) {
         // The toolkit follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
-        const bool previous = _programmatic_geometry;
-        _programmatic_geometry = true;
-        move(*position - (geometry().topLeft() - pos()));
-        _programmatic_geometry = previous;
+        {
+            const QScopedValueRollback guard(_programmatic_geometry, true);
+            move(*position - (geometry().topLeft() - pos()));
+        }
         _save_settings();
     }
-    const QRect rect = frame_geometry::capture_rect(*position, capture_width, capture_height);
-    panel->hide();
+    const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
+    if (_panel)
+        _panel->hide();
     hide();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this,
@@ -99,7 +106,7 @@ void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target)
 CaptureOutcome CaptureFrame::_attempt_capture(const QRect &rect, CaptureTarget target)
 {
     if (target == CaptureTarget::File) {
-        if (const QString failure = make_output_folder(output_folder); !failure.isEmpty())
+        if (const QString failure = make_output_folder(_output_folder); !failure.isEmpty())
             return _failure(target, failure);
     }
     const QDateTime now = _clock();
@@ -119,7 +126,7 @@ CaptureOutcome CaptureFrame::_save_to_file(const QImage &image, const QRect &rec
                                            const QDateTime &time)
 {
     const SavedCapture saved = save_capture(
-        image, output_folder, [this, &time] { return _next_output_path(time); }, {time, rect});
+        image, _output_folder, [this, &time] { return _next_output_path(time); }, {time, rect});
     if (saved.path.isEmpty())
         return _failure(CaptureTarget::File, saved.error);
     return {QStringLiteral("保存しました: ") + QFileInfo(saved.path).fileName(), false};
@@ -138,17 +145,20 @@ CaptureOutcome CaptureFrame::_copy_to_clipboard(const QImage &image)
 void CaptureFrame::_show_after_capture()
 {
     show();
-    panel->show();
+    if (_panel)
+        _panel->show();
     position_control_bar();
     raise();
-    panel->raise();
+    if (_panel)
+        _panel->raise();
     activateWindow();
-    capture_in_progress = false;
+    _capture_in_progress = false;
 }
 
 void CaptureFrame::_report(const CaptureOutcome &outcome)
 {
-    panel->show_notification(outcome.message, outcome.error);
+    if (_panel)
+        _panel->show_notification(outcome.message, outcome.error);
     emit capture_finished(!outcome.error, outcome.message);
 }
 
@@ -169,16 +179,13 @@ ScreenGrabber *CaptureFrame::_screen_grabber()
 
 QString CaptureFrame::_next_output_path(const QDateTime &time) const
 {
-    return next_free_capture_path(output_folder, capture_time_stamp(time));
+    return next_free_capture_path(_output_folder, capture_time_stamp(time));
 }
 
 void CaptureFrame::choose_folder()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("保存先フォルダを選択"), QDir::toNativeSeparators(output_folder));
-    if (folder.isEmpty())
-        return;
-    output_folder = QDir::fromNativeSeparators(folder);
-    _show_values();
-    _save_settings();
+        this, QStringLiteral("保存先フォルダを選択"), QDir::toNativeSeparators(_output_folder));
+    if (!folder.isEmpty())
+        set_output_folder(folder);
 }

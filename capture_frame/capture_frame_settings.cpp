@@ -5,15 +5,16 @@
 
 void CaptureFrame::_read_settings()
 {
-    capture_width = frame_geometry::clamp_capture_size(settings.capture_width());
-    capture_height = frame_geometry::clamp_capture_size(settings.capture_height());
-    output_folder = settings.output_folder();
-    size_mode = settings.size_mode();
+    _capture_width = frame_geometry::clamp_capture_size(_settings.capture_width());
+    _capture_height = frame_geometry::clamp_capture_size(_settings.capture_height());
+    _output_folder = _settings.output_folder();
+    _size_mode = _settings.size_mode();
 }
 
 void CaptureFrame::_save_settings()
 {
-    settings.write({capture_width, capture_height, QPoint(x(), y()), output_folder, size_mode});
+    _settings.write(
+        {_capture_width, _capture_height, QPoint(x(), y()), _output_folder, _size_mode});
 }
 
 QRect CaptureFrame::_virtual_geometry() const
@@ -24,6 +25,6 @@ QRect CaptureFrame::_virtual_geometry() const
 void CaptureFrame::_restore_position()
 {
     const QRect virtual_rect = _virtual_geometry();
-    const QPoint stored = settings.position(frame_geometry::first_run_position(virtual_rect));
+    const QPoint stored = _settings.position(frame_geometry::first_run_position(virtual_rect));
     move(frame_geometry::start_position(stored, virtual_rect));
 }

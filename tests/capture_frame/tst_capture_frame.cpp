@@ -50,16 +50,16 @@ void TestCaptureFrame::first_run_on_empty_store()
 {
     IsolatedSettings store;
     CaptureFrame frame;
-    QCOMPARE(frame.capture_width, 1000);
-    QCOMPARE(frame.capture_height, 600);
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
-    QCOMPARE(QDir::cleanPath(frame.output_folder),
+    QCOMPARE(frame.capture_width(), 1000);
+    QCOMPARE(frame.capture_height(), 600);
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
+    QCOMPARE(QDir::cleanPath(frame.output_folder()),
              QDir::cleanPath(QDir::homePath() + QStringLiteral("/Pictures/Screenshots")));
     QCOMPARE(frame.pos(), virtual_top_left() + QPoint(40, 40));
     QCOMPARE(frame.size(), QSize(1006, 606));
     QCOMPARE(frame.windowTitle(), QStringLiteral("Quendrix"));
-    QVERIFY(!frame._programmatic_geometry);
-    QVERIFY(!frame._settings_save_timer->isActive());
+    QVERIFY(!frame.programmatic_geometry());
+    QVERIFY(!frame.settings_save_timer()->isActive());
     // Constructing reads the store; nothing is written before the frame is shown or changed.
     QVERIFY(!store.exists());
 }
@@ -69,7 +69,7 @@ void TestCaptureFrame::constructed_numbers()
 {
     IsolatedSettings store;
     CaptureFrame frame;
-    const ControlPanel *panel = frame.panel;
+    const ControlPanel *panel = frame.panel();
     const QLayout *row = panel->layout();
     const QLayout *custom_row = panel->custom_widget->layout();
     QVERIFY(row && custom_row);
@@ -80,9 +80,9 @@ void TestCaptureFrame::constructed_numbers()
         QVariant expected;
     };
     const Number numbers[] = {
-        {"settings save delay (ms)", frame._settings_save_timer->interval(), 220},
-        {"settings save timer single-shot", frame._settings_save_timer->isSingleShot(), true},
-        {"frame shortcuts", frame.shortcuts.size(), 3},
+        {"settings save delay (ms)", frame.settings_save_timer()->interval(), 220},
+        {"settings save timer single-shot", frame.settings_save_timer()->isSingleShot(), true},
+        {"frame shortcuts", frame.shortcuts().size(), 3},
         {"bar margins", QVariant::fromValue(row->contentsMargins()),
          QVariant::fromValue(QMargins(7, 6, 7, 6))},
         {"bar spacing", row->spacing(), 5},
@@ -161,11 +161,11 @@ void TestCaptureFrame::stored_values()
     IsolatedSettings store;
     store.write_raw("[General]\n" + content);
     CaptureFrame frame;
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), capture_size);
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), capture_size);
     QCOMPARE(frame.size(), capture_size + QSize(6, 6));
     QCOMPARE(frame.pos(), position);
-    QCOMPARE(frame.size_mode, mode);
-    QCOMPARE(frame.panel->width_edit->text(), QString::number(capture_size.width()));
+    QCOMPARE(frame.size_mode(), mode);
+    QCOMPARE(frame.panel()->width_edit->text(), QString::number(capture_size.width()));
 }
 
 void TestCaptureFrame::unknown_size_mode_is_written_back()
@@ -173,10 +173,11 @@ void TestCaptureFrame::unknown_size_mode_is_written_back()
     IsolatedSettings store;
     store.write_raw("[General]\nsizeMode=weird\noutputFolder=/tmp/elsewhere\n");
     CaptureFrame frame;
-    QCOMPARE(frame.output_folder, QStringLiteral("/tmp/elsewhere"));
+    QCOMPARE(frame.output_folder(), QStringLiteral("/tmp/elsewhere"));
     // Shown as a custom size, yet not changed by showing it.
-    QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
-    frame._save_settings();
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), frame.panel()->size_combo->count() - 1);
+    // The close writes every value back as the frame holds it.
+    QVERIFY(frame.close());
     QVERIFY2(store_has(store, "sizeMode=weird"), read_store(store).constData());
     // Written in the platform's own form.
     QVERIFY2(
@@ -207,12 +208,12 @@ void TestCaptureFrame::set_capture_size()
     IsolatedSettings store;
     CaptureFrame frame;
     frame.set_capture_size(width, height, mode);
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), expected);
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), expected);
     QCOMPARE(frame.size(), expected + QSize(6, 6));
-    QCOMPARE(frame.size_mode, mode);
+    QCOMPARE(frame.size_mode(), mode);
     // A size the program sets itself is not taken for a user resize.
-    QVERIFY(!frame._programmatic_geometry);
-    QVERIFY(!frame._settings_save_timer->isActive());
+    QVERIFY(!frame.programmatic_geometry());
+    QVERIFY(!frame.settings_save_timer()->isActive());
     // Written at once, with the clamped values.
     QVERIFY(store_has(store, "width=" + QByteArray::number(expected.width())));
     QVERIFY(store_has(store, "height=" + QByteArray::number(expected.height())));
@@ -224,16 +225,16 @@ void TestCaptureFrame::swap_in_preset_mode_gives_custom()
     IsolatedSettings store;
     CaptureFrame frame;
     frame.set_capture_size(1280, 720, QStringLiteral("preset"));
-    QCOMPARE(frame.panel->size_combo->currentIndex(), 3);
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), 3);
     frame.swap_size();
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(720, 1280));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(720, 1280));
     QCOMPARE(frame.size(), QSize(726, 1286));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
-    QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), frame.panel()->size_combo->count() - 1);
     // Swapping back gives a preset's size, still in custom mode.
     frame.swap_size();
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
     QVERIFY(store_has(store, "sizeMode=custom"));
 }
 
@@ -243,19 +244,19 @@ void TestCaptureFrame::close_writes_settings()
     CaptureFrame frame;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(frame.panel->isVisible());
-    // State that nothing has written yet: only the close can put it on disk.
-    frame.capture_width = 777;
-    frame.size_mode = QStringLiteral("custom");
-    frame._settings_save_timer->stop();
+    QVERIFY(frame.panel()->isVisible());
+    // State that nothing has written yet: only the close can put it on disk. No timer can fire
+    // before the close, which comes without a turn of the event loop.
+    frame.set_capture_size(777, 600, QStringLiteral("custom"));
+    QVERIFY(store.remove());
     frame.move(321, 234);
-    frame._settings_save_timer->stop();
+    QVERIFY(!store.exists());
     QVERIFY(frame.close());
     QVERIFY2(store_has(store, "width=777"), read_store(store).constData());
     QVERIFY(store_has(store, "x=321"));
     QVERIFY(store_has(store, "y=234"));
     QVERIFY(store_has(store, "sizeMode=custom"));
-    QVERIFY(!frame.panel->isVisible());
+    QVERIFY(!frame.panel()->isVisible());
 }
 
 void TestCaptureFrame::shortcuts_are_application_wide()
@@ -264,11 +265,11 @@ void TestCaptureFrame::shortcuts_are_application_wide()
     CaptureFrame frame;
     const QList<QKeySequence> keys{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
                                    QKeySequence(Qt::Key_Escape)};
-    QCOMPARE(frame.shortcuts.size(), keys.size());
+    QCOMPARE(frame.shortcuts().size(), keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        QCOMPARE(frame.shortcuts.at(i)->key(), keys.at(i));
-        QCOMPARE(frame.shortcuts.at(i)->context(), Qt::ApplicationShortcut);
-        QCOMPARE(frame.shortcuts.at(i)->parent(), &frame);
+        QCOMPARE(frame.shortcuts().at(i)->key(), keys.at(i));
+        QCOMPARE(frame.shortcuts().at(i)->context(), Qt::ApplicationShortcut);
+        QCOMPARE(frame.shortcuts().at(i)->parent(), &frame);
     }
 }
 
@@ -278,15 +279,15 @@ void TestCaptureFrame::escape_quits_while_bar_has_focus()
     CaptureFrame frame;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    frame.panel->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.panel));
-    frame.panel->size_combo->setFocus();
-    QTRY_VERIFY(frame.panel->size_combo->hasFocus());
+    frame.panel()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.panel()));
+    frame.panel()->size_combo->setFocus();
+    QTRY_VERIFY(frame.panel()->size_combo->hasFocus());
 
     bool pressed = false;
-    QTimer::singleShot(0, frame.panel, [&] {
+    QTimer::singleShot(0, frame.panel(), [&] {
         pressed = true;
-        QTest::keyClick(frame.panel->size_combo, Qt::Key_Escape);
+        QTest::keyClick(frame.panel()->size_combo, Qt::Key_Escape);
     });
     // A loop that Escape fails to end is stopped with a code the test rejects.
     QTimer guard;

@@ -94,7 +94,7 @@ void TestScaling::capture_is_exact()
 
     QTemporaryDir output;
     CaptureFrame frame;
-    frame.output_folder = output.path();
+    frame.set_output_folder(output.path());
     frame.set_capture_size(size.width(), size.height(), mode);
     frame.move(37, 121);
     frame.show();
@@ -120,8 +120,8 @@ void TestScaling::bar_texts_are_not_clipped()
     CaptureFrame frame;
     frame.set_capture_size(1000, 600, QStringLiteral("custom"));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
+    ControlPanel *panel = frame.panel();
     panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
 
     for (QPushButton *button : panel->findChildren<QPushButton *>())
@@ -147,8 +147,8 @@ void TestScaling::labels_follow_the_font_size()
     CaptureFrame frame;
     frame.set_capture_size(1000, 600, QStringLiteral("custom"));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
+    ControlPanel *panel = frame.panel();
     panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
 
     // 11 pixels at 96 dpi, grown by the factor that the buttons' and entries' text grows by.

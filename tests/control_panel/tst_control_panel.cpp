@@ -592,7 +592,7 @@ void TestControlPanel::frame_makes_and_fills_the_bar()
     IsolatedSettings store;
     store.write_raw("[General]\n" + content);
     CaptureFrame frame;
-    ControlPanel *panel = frame.panel;
+    ControlPanel *panel = frame.panel();
     QVERIFY(panel);
     // A tool window of the frame's, with the frame's sheet.
     QCOMPARE(panel->parent(), &frame);
@@ -602,11 +602,11 @@ void TestControlPanel::frame_makes_and_fills_the_bar()
 
     QCOMPARE(panel->size_combo->currentIndex(), index);
     QCOMPARE(panel->custom_widget->isHidden(), index != custom_index(panel));
-    QCOMPARE(panel->width_edit->text(), QString::number(frame.capture_width));
-    QCOMPARE(panel->height_edit->text(), QString::number(frame.capture_height));
+    QCOMPARE(panel->width_edit->text(), QString::number(frame.capture_width()));
+    QCOMPARE(panel->height_edit->text(), QString::number(frame.capture_height()));
     QCOMPARE(panel->folder_button->toolTip(), QString::fromUtf16(u"保存先を変更\n現在: ") +
-                                                  QDir::toNativeSeparators(frame.output_folder));
-    QVERIFY(content.contains("sizeMode=" + frame.size_mode.toUtf8()));
+                                                  QDir::toNativeSeparators(frame.output_folder()));
+    QVERIFY(content.contains("sizeMode=" + frame.size_mode().toUtf8()));
     // Showing the values changed nothing and wrote nothing.
     QCOMPARE(read_store(store), "[General]\n" + content);
 }
@@ -616,21 +616,21 @@ void TestControlPanel::bar_drives_the_frame()
     IsolatedSettings store;
     store.write_raw("[General]\nwidth=800\nheight=500\nsizeMode=custom\n");
     CaptureFrame frame;
-    ControlPanel *panel = frame.panel;
+    ControlPanel *panel = frame.panel();
     QCOMPARE(panel->size_combo->currentIndex(), custom_index(panel));
 
     // A preset: the frame takes its size and mode and writes them at once.
     panel->size_combo->setCurrentIndex(3);
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
     QCOMPARE(frame.size(), QSize(1286, 726));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
     QVERIFY(panel->custom_widget->isHidden());
     QVERIFY(store_has(store, "sizeMode=preset"));
 
     // The swap turns the size round and shows it as custom.
     panel->swap_button->click();
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(720, 1280));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(720, 1280));
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
     QCOMPARE(panel->size_combo->currentIndex(), custom_index(panel));
     QVERIFY(!panel->custom_widget->isHidden());
     QCOMPARE(panel->width_edit->text(), QStringLiteral("720"));
@@ -641,9 +641,9 @@ void TestControlPanel::bar_drives_the_frame()
     QCOMPARE(panel->size_combo->currentIndex(), 3);
     QVERIFY(store.remove());
     panel->size_combo->setCurrentIndex(custom_index(panel));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
     QCOMPARE(frame.size(), QSize(1286, 726));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
     QVERIFY(store_has(store, "sizeMode=custom"));
     QVERIFY(store_has(store, "width=1280"));
 
@@ -652,7 +652,7 @@ void TestControlPanel::bar_drives_the_frame()
     panel->height_edit->setText(QStringLiteral("480"));
     panel->apply_custom_size();
     QCOMPARE(frame.size(), QSize(646, 486));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
     QVERIFY(store_has(store, "width=640"));
     QVERIFY(store.remove());
     panel->width_edit->setText(QStringLiteral("49"));
@@ -671,13 +671,13 @@ void TestControlPanel::save_and_folder_buttons_reach_the_frame()
     frame.set_screen_grabber(
         std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("no grab here")}));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
 
     QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-    row_button(frame.panel, 3)->click();
+    row_button(frame.panel(), 3)->click();
     QVERIFY(finished.wait(5000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QVERIFY(frame.panel->notification->isVisible());
+    QVERIFY(frame.panel()->notification->isVisible());
 
     // The folder button opens the frame's folder chooser; cancelled, it changes nothing.
     QString caption;
@@ -691,10 +691,10 @@ void TestControlPanel::save_and_folder_buttons_reach_the_frame()
         }
     });
     poll.start(20);
-    frame.panel->folder_button->click();
+    frame.panel()->folder_button->click();
     poll.stop();
     QCOMPARE(caption, QString::fromUtf16(u"保存先フォルダを選択"));
-    QCOMPARE(frame.output_folder, folder);
+    QCOMPARE(frame.output_folder(), folder);
 }
 
 void TestControlPanel::sheet_stays_in_the_bar_data()

@@ -56,37 +56,44 @@ bool show_frame(CaptureFrame *frame)
 void TestWindowsFrame::taskbar_style()
 {
     IsolatedSettings store;
+    {
+        CaptureFrame frame;
+        QVERIFY(show_frame(&frame));
+        const HWND window = handle_of(&frame);
+
+        // The first show gave the frame its own taskbar button; the layered, topmost window
+        // stays so.
+        const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        QVERIFY(frame.taskbar_style_configured());
+        QVERIFY(!(style & WS_EX_TOOLWINDOW));
+        QVERIFY(style & WS_EX_APPWINDOW);
+        QVERIFY(style & WS_EX_TOPMOST);
+        QVERIFY(style & WS_EX_LAYERED);
+
+        // Once configured, later shows leave the style alone.
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_TOOLWINDOW);
+        frame.hide();
+        QVERIFY(show_frame(&frame));
+        QVERIFY(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    }
+
+    // From a tool window's style, the first show's call itself: the bits flip, nothing moves.
     CaptureFrame frame;
-    QVERIFY(show_frame(&frame));
-    const HWND window = handle_of(&frame);
-
-    // The first show gave the frame its own taskbar button; the layered, topmost window stays so.
-    LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    QVERIFY(frame._taskbar_style_configured);
-    QVERIFY(!(style & WS_EX_TOOLWINDOW));
-    QVERIFY(style & WS_EX_APPWINDOW);
-    QVERIFY(style & WS_EX_TOPMOST);
-    QVERIFY(style & WS_EX_LAYERED);
-
-    // From a tool window's style, the call itself: the bits flip, nothing moves.
-    SetWindowLongPtrW(window, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
-    const QRect native_before = window_rect(window);
+    const HWND window = handle_of(&frame); // made now, not shown yet
+    const LONG_PTR created = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    SetWindowLongPtrW(window, GWL_EXSTYLE,
+                      (created | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
+    QVERIFY(!frame.taskbar_style_configured());
     const QRect geometry_before = frame.geometry();
-    frame._taskbar_style_configured = false;
-    frame._configure_windows_taskbar_style();
-    style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    QVERIFY(frame._taskbar_style_configured);
+    QVERIFY(show_frame(&frame));
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    QVERIFY(frame.taskbar_style_configured());
     QVERIFY(!(style & WS_EX_TOOLWINDOW));
     QVERIFY(style & WS_EX_APPWINDOW);
     QVERIFY(style & WS_EX_TOPMOST);
-    QCOMPARE(window_rect(window), native_before);
     QCOMPARE(frame.geometry(), geometry_before);
-    QCOMPARE(native_before.size(), QSize(frame.capture_width + 6, frame.capture_height + 6));
-
-    // Once configured, later calls leave the style alone.
-    SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_TOOLWINDOW);
-    frame._configure_windows_taskbar_style();
-    QVERIFY(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    QCOMPARE(window_rect(window),
+             QRect(frame.pos(), QSize(frame.capture_width() + 6, frame.capture_height() + 6)));
 }
 
 void TestWindowsFrame::hit_test()
@@ -141,7 +148,7 @@ void TestWindowsFrame::settings_in_registry()
         CaptureFrame frame;
         QVERIFY(show_frame(&frame));
         frame.move(123, 145);
-        frame.output_folder = QStringLiteral("C:/captures/here");
+        frame.set_output_folder(QStringLiteral("C:/captures/here"));
         frame.set_capture_size(777, 333, QStringLiteral("custom"));
     }
     const QString key = QStringLiteral("Software\\%1\\%2")
@@ -156,17 +163,17 @@ void TestWindowsFrame::settings_in_registry()
 
     {
         CaptureFrame again;
-        QCOMPARE(QSize(again.capture_width, again.capture_height), QSize(777, 333));
+        QCOMPARE(QSize(again.capture_width(), again.capture_height()), QSize(777, 333));
         QCOMPARE(again.pos(), QPoint(123, 145));
-        QCOMPARE(again.size_mode, QStringLiteral("custom"));
-        QCOMPARE(again.output_folder, QStringLiteral("C:/captures/here"));
+        QCOMPARE(again.size_mode(), QStringLiteral("custom"));
+        QCOMPARE(again.output_folder(), QStringLiteral("C:/captures/here"));
     }
 
     // Text written by another tool reads like the number it holds; garbage falls back.
     QVERIFY(set_registry_text(key, QStringLiteral("width"), QStringLiteral(" 640 ")));
     QVERIFY(set_registry_text(key, QStringLiteral("height"), QStringLiteral("tall")));
     CaptureFrame third;
-    QCOMPARE(QSize(third.capture_width, third.capture_height), QSize(640, 600));
+    QCOMPARE(QSize(third.capture_width(), third.capture_height()), QSize(640, 600));
 }
 
 void TestWindowsFrame::capture_is_pixel_exact_data()
@@ -186,7 +193,7 @@ void TestWindowsFrame::capture_is_pixel_exact()
     PatternWindow pattern(QRect(0, 0, 1920, 1080));
     QVERIFY(show_and_wait_painted(&pattern));
     CaptureFrame frame;
-    frame.output_folder = output.path();
+    frame.set_output_folder(output.path());
     frame.set_capture_size(capture.width(), capture.height(), QStringLiteral("custom"));
     frame.move(capture.topLeft() - QPoint(BORDER_WIDTH, BORDER_WIDTH));
     QVERIFY(show_frame(&frame));
@@ -223,15 +230,15 @@ void TestWindowsFrame::dpi_change_keeps_size()
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
     QTRY_COMPARE(window_rect(window), QRect(260, 190, 1006, 606));
     QTRY_COMPARE(frame.geometry(), QRect(260, 190, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 
     // And back to 96 dpi with a halved rectangle.
     RECT back{210, 160, 210 + 503, 160 + 303};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
     QTRY_COMPARE(window_rect(window), QRect(210, 160, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 }
 
 void TestWindowsFrame::caption_double_click_keeps_size()
@@ -255,8 +262,8 @@ void TestWindowsFrame::caption_double_click_keeps_size()
     QTest::qWait(300);
     QVERIFY(!IsZoomed(window));
     QCOMPARE(window_rect(window), QRect(200, 150, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 }
 
 QTEST_MAIN(TestWindowsFrame)
