@@ -8,12 +8,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "support/fake_grabber.h"
 #include "support/test_support.h"
 
 namespace {
@@ -42,6 +44,7 @@ private slots:
     void set_capture_size();
     void swap_in_preset_mode_gives_custom();
     void close_writes_settings();
+    void works_before_the_bar_is_made();
     void shortcuts_are_application_wide();
     void escape_quits_while_bar_has_focus();
 };
@@ -257,6 +260,53 @@ void TestCaptureFrame::close_writes_settings()
     QVERIFY(store_has(store, "y=234"));
     QVERIFY(store_has(store, "sizeMode=custom"));
     QVERIFY(!frame.panel()->isVisible());
+}
+
+// Start-up makes the bar after the frame's first show: until then every change, a capture and
+// the close go without it.
+void TestCaptureFrame::works_before_the_bar_is_made()
+{
+    IsolatedSettings store;
+    CaptureFrame frame(CaptureFrame::BarCreation::AfterFirstShow);
+    QVERIFY(!frame.panel());
+    frame.set_output_folder(QDir(store.path()).filePath(QStringLiteral("shots")));
+    frame.set_capture_size(640, 480, QStringLiteral("custom"));
+    QCOMPARE(frame.size(), QSize(646, 486));
+    QVERIFY(store_has(store, "width=640"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // A size the window system gave: the capture size follows it.
+    frame.resize(700, 500);
+    QTRY_COMPARE(frame.capture_width(), 694);
+    QCOMPARE(frame.capture_height(), 494);
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
+
+    // A capture ends, and tells its outcome, with nobody to show it.
+    frame.set_screen_grabber(
+        std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("no grab here")}));
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    frame.capture();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!frame.capture_in_progress());
+    QTRY_VERIFY(frame.isVisible());
+
+    // The bar, made now, shows the values of this moment beside the shown frame.
+    frame.create_control_bar();
+    QVERIFY(frame.panel());
+    QVERIFY(frame.panel()->isVisible());
+    QCOMPARE(frame.panel()->width_edit->text(), QStringLiteral("694"));
+    QCOMPARE(frame.panel()->height_edit->text(), QStringLiteral("494"));
+
+    // The close writes the store without a bar, too.
+    CaptureFrame other(CaptureFrame::BarCreation::AfterFirstShow);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(store.remove());
+    QVERIFY(other.close());
+    QVERIFY2(store_has(store, "width=" + QByteArray::number(other.capture_width())),
+             read_store(store).constData());
 }
 
 void TestCaptureFrame::shortcuts_are_application_wide()
