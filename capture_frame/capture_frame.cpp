@@ -213,6 +213,12 @@ void CaptureFrame::_configure_windows_taskbar_style()
         _taskbar_style_configured = true;
 }
 
+void CaptureFrame::reapply_windows_taskbar_style()
+{
+    _taskbar_style_configured = false;
+    _configure_windows_taskbar_style();
+}
+
 void CaptureFrame::closeEvent(QCloseEvent *event)
 {
     _save_settings();

@@ -90,6 +90,9 @@ public:
     CompositorWatch *compositor_watch() const { return _compositor; }
     // The picture of the desktop that the interior shows where no compositor blends.
     DesktopBackdrop *desktop_backdrop() const { return _backdrop.get(); }
+    // The first show gives the frame its taskbar style once; the Windows tests give it again,
+    // from a style of their own.
+    void reapply_windows_taskbar_style();
 
 signals:
     // Emitted when a capture has ended, after the notification was shown.
