@@ -248,12 +248,11 @@ void TestCaptureFrame::close_writes_settings()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(frame.panel()->isVisible());
-    // State that nothing has written yet: only the close can put it on disk. No timer can fire
-    // before the close, which comes without a turn of the event loop.
     frame.set_capture_size(777, 600, QStringLiteral("custom"));
-    QVERIFY(store.remove());
+    // A place that nothing has written yet: its timer can't fire before the close, which comes
+    // without a turn of the event loop, so only the close can put it on disk.
     frame.move(321, 234);
-    QVERIFY(!store.exists());
+    QVERIFY(!store_has(store, "x=321"));
     QVERIFY(frame.close());
     QVERIFY2(store_has(store, "width=777"), read_store(store).constData());
     QVERIFY(store_has(store, "x=321"));
@@ -299,14 +298,15 @@ void TestCaptureFrame::works_before_the_bar_is_made()
     QCOMPARE(frame.panel()->width_edit->text(), QStringLiteral("694"));
     QCOMPARE(frame.panel()->height_edit->text(), QStringLiteral("494"));
 
-    // The close writes the store without a bar, too.
+    // The close writes the store without a bar, too: a place only the close can have written.
     CaptureFrame other(CaptureFrame::BarCreation::AfterFirstShow);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    QVERIFY(store.remove());
+    other.move(123, 145);
+    QVERIFY(!store_has(store, "x=123"));
     QVERIFY(other.close());
-    QVERIFY2(store_has(store, "width=" + QByteArray::number(other.capture_width())),
-             read_store(store).constData());
+    QVERIFY2(store_has(store, "x=123"), read_store(store).constData());
+    QVERIFY(store_has(store, "y=145"));
 }
 
 void TestCaptureFrame::shortcuts_are_application_wide()

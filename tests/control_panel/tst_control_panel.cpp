@@ -639,7 +639,7 @@ void TestControlPanel::bar_drives_the_frame()
     // The custom item, picked from a preset, keeps the size and writes the mode.
     frame.set_capture_size(1280, 720, QStringLiteral("preset"));
     QCOMPARE(panel->size_combo->currentIndex(), 3);
-    QVERIFY(store.remove());
+    QVERIFY(store_has(store, "sizeMode=preset"));
     panel->size_combo->setCurrentIndex(custom_index(panel));
     QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
     QCOMPARE(frame.size(), QSize(1286, 726));
