@@ -591,6 +591,7 @@ void TestControlPanel::frame_makes_and_fills_the_bar()
     QFETCH(int, index);
     IsolatedSettings store;
     store.write_raw("[General]\n" + content);
+    const QMap<QString, QString> written = store.stored();
     CaptureFrame frame;
     ControlPanel *panel = frame.panel();
     QVERIFY(panel);
@@ -606,9 +607,9 @@ void TestControlPanel::frame_makes_and_fills_the_bar()
     QCOMPARE(panel->height_edit->text(), QString::number(frame.capture_height()));
     QCOMPARE(panel->folder_button->toolTip(), QString::fromUtf16(u"保存先を変更\n現在: ") +
                                                   QDir::toNativeSeparators(frame.output_folder()));
-    QVERIFY(content.contains("sizeMode=" + frame.size_mode().toUtf8()));
+    QCOMPARE(frame.size_mode(), written.value(QStringLiteral("sizeMode")));
     // Showing the values changed nothing and wrote nothing.
-    QCOMPARE(read_store(store), "[General]\n" + content);
+    QCOMPARE(store.stored(), written);
 }
 
 void TestControlPanel::bar_drives_the_frame()
@@ -625,7 +626,7 @@ void TestControlPanel::bar_drives_the_frame()
     QCOMPARE(frame.size(), QSize(1286, 726));
     QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
     QVERIFY(panel->custom_widget->isHidden());
-    QVERIFY(store_has(store, "sizeMode=preset"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
 
     // The swap turns the size round and shows it as custom.
     panel->swap_button->click();
@@ -634,18 +635,18 @@ void TestControlPanel::bar_drives_the_frame()
     QCOMPARE(panel->size_combo->currentIndex(), custom_index(panel));
     QVERIFY(!panel->custom_widget->isHidden());
     QCOMPARE(panel->width_edit->text(), QStringLiteral("720"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 
     // The custom item, picked from a preset, keeps the size and writes the mode.
     frame.set_capture_size(1280, 720, QStringLiteral("preset"));
     QCOMPARE(panel->size_combo->currentIndex(), 3);
-    QVERIFY(store_has(store, "sizeMode=preset"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
     panel->size_combo->setCurrentIndex(custom_index(panel));
     QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
     QCOMPARE(frame.size(), QSize(1286, 726));
     QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
-    QVERIFY(store_has(store, "width=1280"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("1280"));
 
     // A typed size resizes the frame; a bad one changes nothing and writes nothing.
     panel->width_edit->setText(QStringLiteral("640"));
@@ -653,7 +654,7 @@ void TestControlPanel::bar_drives_the_frame()
     panel->apply_custom_size();
     QCOMPARE(frame.size(), QSize(646, 486));
     QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
-    QVERIFY(store_has(store, "width=640"));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("640"));
     QVERIFY(store.remove());
     panel->width_edit->setText(QStringLiteral("49"));
     panel->apply_custom_size();

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "setting_keys.h"
@@ -25,6 +26,14 @@ private slots:
 namespace {
 
 const QPoint FALLBACK(-1880, 40);
+
+#ifndef Q_OS_WIN
+QByteArray file_bytes(const IsolatedSettings &store)
+{
+    QFile file(store.settings_file());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+#endif
 
 } // namespace
 
@@ -113,7 +122,7 @@ void TestSettingsStore::written_file_byte_for_byte()
 {
     IsolatedSettings store;
     SettingsStore().write({1200, 675, QPoint(-40, 60), "/tmp/a folder/shots", "preset"});
-    QCOMPARE(read_store(store), QByteArray("[General]\n"
+    QCOMPARE(file_bytes(store), QByteArray("[General]\n"
                                            "height=675\n"
                                            "outputFolder=/tmp/a folder/shots\n"
                                            "sizeMode=preset\n"
@@ -123,7 +132,7 @@ void TestSettingsStore::written_file_byte_for_byte()
 
     // A later write replaces every value and adds no key of its own.
     SettingsStore().write({50, 50, QPoint(0, 0), "/tmp", "weird"});
-    QCOMPARE(read_store(store), QByteArray("[General]\nheight=50\noutputFolder=/tmp\n"
+    QCOMPARE(file_bytes(store), QByteArray("[General]\nheight=50\noutputFolder=/tmp\n"
                                            "sizeMode=weird\nwidth=50\nx=0\ny=0\n"));
 }
 #endif
