@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "support/test_support.h"
+
 namespace {
 
 constexpr QRgb BUTTON_BORDER = 0x737d8b;
@@ -131,14 +133,24 @@ QString text_cut(const BarText &text)
     return gaps_fault(text.what, text.border, text.ink, QMargins(6, 3, size_list ? -1 : 6, 3));
 }
 
+QString changed_text(const QImage &first, const BarText &in_first, const QImage &second,
+                     const BarText &in_second)
+{
+    const QString difference =
+        first_difference(second.copy(in_second.ink), first.copy(in_first.ink));
+    return difference.isEmpty() ? QString() : in_second.what + QStringLiteral(": ") + difference;
+}
+
 QString message_fault(const QImage &bar)
 {
     const BarTexts widgets = find_bar_texts(bar);
     if (!widgets.problem.isEmpty())
         return widgets.problem;
-    const QRect border = bar.rect();
-    const QRect after(QPoint(widgets.texts.last().border.right() + 1, 1),
-                      QPoint(border.right() - 1, border.bottom() - 1));
-    return gaps_fault(QStringLiteral("message"), border, ink_inside(bar, after, green),
-                      QMargins(-1, 5, 6, 5));
+    // Right of the buttons, within the size list's rows (the tallest widget): the bar's rounded
+    // corners, where the screen behind it shows, stay out.
+    const QRect size_list = widgets.texts.first().border;
+    const QRect area(QPoint(widgets.texts.last().border.right(), size_list.top()),
+                     QPoint(bar.width() - 1, size_list.bottom()));
+    return gaps_fault(QStringLiteral("message"), area,
+                      ink_inside(bar, area.adjusted(1, 1, -1, -1), green), QMargins(-1, -1, 6, -1));
 }

@@ -28,6 +28,11 @@ BarTexts find_bar_texts(const QImage &bar);
 // text is wider or taller than its widget and cut. Empty when it fits.
 QString text_cut(const BarText &text);
 
-// The same for the notification right of the buttons, against the bar's own border and
-// margins (7 pixels at the sides, 6 above and below); also when there is no message.
+// Where one widget's text differs between two pictures of the bar (before and while a message
+// shows): a widget squeezed below its text's width cuts pixels off. Empty when they are equal.
+QString changed_text(const QImage &first, const BarText &in_first, const QImage &second,
+                     const BarText &in_second);
+
+// As text_cut, for the notification right of the buttons, against the bar's own border and
+// its margin of 7 pixels at the right; also when there is no message.
 QString message_fault(const QImage &bar);

@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -100,6 +102,21 @@ QStringList saved_files()
     return QDir(screenshots_folder()).entryList({QStringLiteral("*.png")}, QDir::Files);
 }
 
+const QScreen *screen_of_frame(const QRect &frame)
+{
+    const QScreen *best = nullptr;
+    qint64 best_area = -1;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect common = frame.intersected(screen->geometry());
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > best_area) {
+            best = screen;
+            best_area = area;
+        }
+    }
+    return best;
+}
+
 QPoint expected_bar_position(const QRect &frame, QSize bar_size, const QRect &area)
 {
     const int min_x = area.left();
@@ -109,6 +126,12 @@ QPoint expected_bar_position(const QRect &frame, QSize bar_size, const QRect &ar
     int y = above >= area.top() ? above : frame.y() + frame.height() + 6;
     y = std::min(std::max(y, area.top()), area.bottom() - bar_size.height() + 1);
     return {x, y};
+}
+
+void keep_picture(const QImage &image, const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name));
 }
 
 QString ring_fault(const QImage &on_screen)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QScreen;
+
 #include "win32_test_support.h"
 
 // The deployed program (build-windows/dist) in a folder of its own, run as a user runs it: a
@@ -37,8 +39,15 @@ QString program_store_key();
 QString screenshots_folder();
 QStringList saved_files();
 
+// The screen that holds the larger part of frame, the first on a tie (as the program picks the
+// bar's screen), in this process's list of screens.
+const QScreen *screen_of_frame(const QRect &frame);
+
 // The bar's place by the placement rules, for a bar of bar_size next to frame.
 QPoint expected_bar_position(const QRect &frame, QSize bar_size, const QRect &area);
+
+// Keeps a picture of the screen in folder (the build tree's wine-logs) for a look afterwards.
+void keep_picture(const QImage &image, const QString &folder, const QString &name);
 
 // The first pixel of a frame's 3-pixel ring (on_screen is the frame's outer box) that is not
 // the border red, or of the interior's corners that is, as a text; empty when the ring is exact.

@@ -1,6 +1,8 @@
 #include <QDir>
+#include <QGuiApplication>
 #include <QMap>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include "support/test_support.h"
 #include "windows/bar_picture.h"
 #include "windows/deployed_program.h"
+#include "windows/two_monitors.h"
 #include "windows/win32_test_support.h"
 
 // The deployed program at the desktop resolutions a Windows user picks (LogPixels 96, 144 and
@@ -36,7 +39,6 @@ private:
 namespace {
 
 const QString DESKTOP_KEY = QStringLiteral("Control Panel\\Desktop");
-const QRect DESKTOP(-1280, 0, 3200, 1080);
 const QRect FIRST_FRAME(-1240, 40, 1006, 606);
 
 bool set_log_pixels(int dpi)
@@ -44,13 +46,6 @@ bool set_log_pixels(int dpi)
     const DWORD value = DWORD(dpi);
     return RegSetKeyValueW(HKEY_CURRENT_USER, DESKTOP_KEY.toStdWString().c_str(), L"LogPixels",
                            REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
-}
-
-void save_for_a_look(const QImage &image, const QString &name)
-{
-    const QString folder = QStringLiteral(QUENDRIX_PICTURE_DIR);
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -81,7 +76,7 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
     QVERIFY(set_log_pixels(dpi));
     QVERIFY(delete_registry_key(program_store_key()));
     QDir(screenshots_folder()).removeRecursively();
-    PatternWindow pattern(DESKTOP);
+    PatternWindow pattern(PATTERN_AREA);
     QVERIFY(show_and_wait_painted(&pattern));
     // Away from the bar, whose buttons would show their hover colour.
     SetCursorPos(1800, 1000);
@@ -99,7 +94,8 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
     QVERIFY2(ring.isEmpty(), qPrintable(ring));
 
     const QImage bar_picture = screen_pixels(bar.rect);
-    save_for_a_look(bar_picture, QStringLiteral("bar-%1dpi.png").arg(dpi));
+    keep_picture(bar_picture, QStringLiteral(QUENDRIX_PICTURE_DIR),
+                 QStringLiteral("bar-%1dpi.png").arg(dpi));
     const BarTexts texts = find_bar_texts(bar_picture);
     QVERIFY2(texts.problem.isEmpty(), qPrintable(texts.problem));
     int tallest = 0;
@@ -143,9 +139,26 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
                              1500);
     QTest::qWait(100);
     const QImage message_picture = screen_pixels(with_message.rect);
-    save_for_a_look(message_picture, QStringLiteral("bar-message-%1dpi.png").arg(dpi));
+    keep_picture(message_picture, QStringLiteral(QUENDRIX_PICTURE_DIR),
+                 QStringLiteral("bar-message-%1dpi.png").arg(dpi));
     const QString message_cut = message_fault(message_picture);
     QVERIFY2(message_cut.isEmpty(), qPrintable(message_cut));
+    const BarTexts beside_message = find_bar_texts(message_picture);
+    QVERIFY2(beside_message.problem.isEmpty(), qPrintable(beside_message.problem));
+    // Qt's adjustSize, which sizes the bar before it is placed, holds a window to two thirds
+    // of its screen's width: a bar that would be wider squeezes its size list, and the list
+    // cuts its text.
+    const bool held =
+        with_message.rect.width() >= screen_of_frame(frame.rect)->geometry().width() * 2 / 3;
+    for (qsizetype i = 0; i < texts.texts.size(); ++i) {
+        const BarText &text = beside_message.texts.at(i);
+        const QString cut = text_cut(text);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut + QStringLiteral(" with the message")));
+        if (held && text.what == QLatin1String("size list"))
+            QEXPECT_FAIL("", "the bar is held to two thirds of the monitor's width", Continue);
+        const QString changed = changed_text(bar_picture, texts.texts.at(i), message_picture, text);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed + QStringLiteral(" with the message")));
+    }
 
     press_key(VK_ESCAPE);
     QVERIFY(program.waitForFinished(20000));

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 #include "windows/deployed_program.h"
 #include "windows/host_input.h"
+#include "windows/two_monitors.h"
 #include "windows/win32_test_support.h"
 
 // The deployed program on two monitors, the left one at negative coordinates (an Xorg with the
@@ -43,8 +44,6 @@ private:
 
 namespace {
 
-const QRect LEFT_MONITOR(-1280, 0, 1280, 1024);
-const QRect PRIMARY_MONITOR(0, 0, 1920, 1080);
 const QSize FRAME_SIZE(1006, 606);
 
 QString screen_list()
@@ -58,24 +57,8 @@ QString screen_list()
     return list.join(QStringLiteral("; "));
 }
 
-// The usable area of the screen that holds the larger part of frame (the first on a tie).
-QRect capture_area(const QRect &frame)
-{
-    const QScreen *best = nullptr;
-    qint64 best_area = -1;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect common = frame.intersected(screen->geometry());
-        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-        if (area > best_area) {
-            best = screen;
-            best_area = area;
-        }
-    }
-    return best->availableGeometry();
-}
-
 // What a capture of box holds: the pattern on the monitors, black off them (below the
-// shorter left monitor, though the root window and the pattern reach there).
+// shorter left monitor, though the root window and the pattern window reach there).
 QImage expected_on_monitors(const PatternWindow &pattern, const QRect &box)
 {
     QImage image = pattern.expected(box);
@@ -135,7 +118,8 @@ void TestWindowsMonitors::check_frame_and_capture(qint64 process_id, const TopWi
     QTRY_VERIFY_WITH_TIMEOUT(
         find_program_windows(process_id, &now, &bar) &&
             bar.rect.topLeft() ==
-                expected_bar_position(frame.rect, bar.rect.size(), capture_area(frame.rect)),
+                expected_bar_position(frame.rect, bar.rect.size(),
+                                      screen_of_frame(frame.rect)->availableGeometry()),
         5000);
     QTest::qWait(300);
     const QString ring = ring_fault(screen_pixels(frame.rect));
@@ -152,7 +136,14 @@ void TestWindowsMonitors::check_frame_and_capture(qint64 process_id, const TopWi
     }
     const QRect box = frame.rect.adjusted(3, 3, -3, -3);
     const QImage saved(QDir(screenshots_folder()).filePath(name));
-    const QString difference = first_difference(saved, expected_on_monitors(pattern, box));
+    const QImage expected = expected_on_monitors(pattern, box);
+    const QString difference = first_difference(saved, expected);
+    if (!difference.isEmpty()) {
+        const QString place = QStringLiteral("%1,%2").arg(box.x()).arg(box.y());
+        keep_picture(saved, QStringLiteral(QUENDRIX_PICTURE_DIR), place + QStringLiteral(".png"));
+        keep_picture(expected, QStringLiteral(QUENDRIX_PICTURE_DIR),
+                     place + QStringLiteral("-expected.png"));
+    }
     QVERIFY2(difference.isEmpty(),
              qPrintable(
                  QStringLiteral("capture at %1,%2: %3").arg(box.x()).arg(box.y()).arg(difference)));
@@ -176,7 +167,7 @@ void TestWindowsMonitors::first_run_on_the_left_monitor()
 {
     QVERIFY(delete_registry_key(program_store_key()));
     QDir(screenshots_folder()).removeRecursively();
-    PatternWindow pattern(LEFT_MONITOR.united(PRIMARY_MONITOR));
+    PatternWindow pattern(PATTERN_AREA);
     QVERIFY(show_and_wait_painted(&pattern));
 
     // The first run's place is the whole desktop's top-left corner plus 40: on the left monitor.
@@ -195,7 +186,7 @@ void TestWindowsMonitors::drags_captures_and_restart()
 {
     QVERIFY(delete_registry_key(program_store_key()));
     QDir(screenshots_folder()).removeRecursively();
-    PatternWindow pattern(LEFT_MONITOR.united(PRIMARY_MONITOR));
+    PatternWindow pattern(PATTERN_AREA);
     QVERIFY(show_and_wait_painted(&pattern));
     QProcess program;
     TopWindow frame;
