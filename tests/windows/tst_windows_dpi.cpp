@@ -89,6 +89,9 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
              "the program shows no windows");
     // The first run's 1000 x 600 are device pixels at every resolution.
     QCOMPARE(frame.rect, FIRST_FRAME);
+    QCOMPARE(bar.rect.topLeft(),
+             expected_bar_position(frame.rect, bar.rect.size(),
+                                   screen_of_frame(frame.rect)->availableGeometry()));
     QTest::qWait(300);
     const QString ring = ring_fault(screen_pixels(frame.rect));
     QVERIFY2(ring.isEmpty(), qPrintable(ring));
@@ -128,6 +131,7 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
                        registry_value(program_store_key(), QStringLiteral("height")).toInt());
     QCOMPARE(stated, QSize(1000, 600));
     QCOMPARE(saved.size(), stated);
+    QCOMPARE(saved.size(), frame.rect.size() - QSize(6, 6));
     const QString difference =
         first_difference(saved, pattern.expected(frame.rect.adjusted(3, 3, -3, -3)));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
