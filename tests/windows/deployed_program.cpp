@@ -63,6 +63,11 @@ bool DeployedProgram::start(QProcess *process) const
     return process->waitForStarted(20000);
 }
 
+bool DeployedProgram::start_shown(QProcess *process, TopWindow *frame, TopWindow *bar) const
+{
+    return start(process) && find_program_windows(process->processId(), frame, bar);
+}
+
 bool find_program_windows(qint64 process_id, TopWindow *frame, TopWindow *bar)
 {
     QElapsedTimer waiting;

@@ -13,6 +13,9 @@ class QScreen;
 
 #include "win32_test_support.h"
 
+// The frame ("Quendrix") and the bar of a running program, once both are shown.
+bool find_program_windows(qint64 process_id, TopWindow *frame, TopWindow *bar);
+
 // The deployed program (build-windows/dist) in a folder of its own, run as a user runs it: a
 // bare search path, so that every DLL must come from that folder.
 class DeployedProgram
@@ -23,14 +26,13 @@ public:
     QString folder() const;
     QString program() const { return _program; }
     bool start(QProcess *process) const;
+    // Starts it and waits until its frame and bar are shown.
+    bool start_shown(QProcess *process, TopWindow *frame, TopWindow *bar) const;
 
 private:
     QTemporaryDir _install;
     QString _program;
 };
-
-// The frame ("Quendrix") and the bar of a running program, once both are shown.
-bool find_program_windows(qint64 process_id, TopWindow *frame, TopWindow *bar);
 
 // The program's store under HKEY_CURRENT_USER.
 QString program_store_key();

@@ -82,11 +82,9 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
     SetCursorPos(1800, 1000);
 
     QProcess program;
-    QVERIFY(_deployed.start(&program));
     TopWindow frame;
     TopWindow bar;
-    QVERIFY2(find_program_windows(program.processId(), &frame, &bar),
-             "the program shows no windows");
+    QVERIFY2(_deployed.start_shown(&program, &frame, &bar), "the program shows no windows");
     // The first run's 1000 x 600 are device pixels at every resolution.
     QCOMPARE(frame.rect, FIRST_FRAME);
     QCOMPARE(bar.rect.topLeft(),

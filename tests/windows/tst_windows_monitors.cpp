@@ -24,22 +24,21 @@ class TestWindowsMonitors : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void first_run_on_the_left_monitor();
     void drags_captures_and_restart();
     void cleanupTestCase();
 
 private:
-    // Starts the program and finds its windows.
-    bool start(QProcess *program, TopWindow *frame, TopWindow *bar);
     // Drags the frame by its interior so that its outer top-left corner lands on to.
     void drag_frame(qint64 process_id, TopWindow *frame, QPoint to);
     // The frame's place, the bar's next to it, the exact ring and a capture with Return.
-    void check_frame_and_capture(qint64 process_id, const TopWindow &frame,
-                                 const PatternWindow &pattern);
+    void check_frame_and_capture(qint64 process_id, const TopWindow &frame);
     // Escape, exit status 0 and the stored place.
     void quit_and_check_store(QProcess *program, QPoint place);
 
     DeployedProgram _deployed;
+    PatternWindow _pattern{PATTERN_AREA};
 };
 
 namespace {
@@ -84,16 +83,19 @@ void TestWindowsMonitors::initTestCase()
     for (const QScreen *screen : QGuiApplication::screens())
         have_left = have_left || screen->geometry() == LEFT_MONITOR;
     QVERIFY2(have_left, qPrintable(screen_list()));
+    QVERIFY(show_and_wait_painted(&_pattern));
+}
+
+void TestWindowsMonitors::init()
+{
+    // Every case starts as a first run.
+    QVERIFY(delete_registry_key(program_store_key()));
+    QDir(screenshots_folder()).removeRecursively();
 }
 
 void TestWindowsMonitors::cleanupTestCase()
 {
     delete_registry_key(program_store_key());
-}
-
-bool TestWindowsMonitors::start(QProcess *program, TopWindow *frame, TopWindow *bar)
-{
-    return _deployed.start(program) && find_program_windows(program->processId(), frame, bar);
 }
 
 void TestWindowsMonitors::drag_frame(qint64 process_id, TopWindow *frame, QPoint to)
@@ -108,8 +110,7 @@ void TestWindowsMonitors::drag_frame(qint64 process_id, TopWindow *frame, QPoint
                              10000);
 }
 
-void TestWindowsMonitors::check_frame_and_capture(qint64 process_id, const TopWindow &frame,
-                                                  const PatternWindow &pattern)
+void TestWindowsMonitors::check_frame_and_capture(qint64 process_id, const TopWindow &frame)
 {
     QCOMPARE(frame.rect.size(), FRAME_SIZE);
     TopWindow now;
@@ -136,7 +137,7 @@ void TestWindowsMonitors::check_frame_and_capture(qint64 process_id, const TopWi
     }
     const QRect box = frame.rect.adjusted(3, 3, -3, -3);
     const QImage saved(QDir(screenshots_folder()).filePath(name));
-    const QImage expected = expected_on_monitors(pattern, box);
+    const QImage expected = expected_on_monitors(_pattern, box);
     const QString difference = first_difference(saved, expected);
     if (!difference.isEmpty()) {
         const QString place = QStringLiteral("%1,%2").arg(box.x()).arg(box.y());
@@ -165,18 +166,13 @@ void TestWindowsMonitors::quit_and_check_store(QProcess *program, QPoint place)
 
 void TestWindowsMonitors::first_run_on_the_left_monitor()
 {
-    QVERIFY(delete_registry_key(program_store_key()));
-    QDir(screenshots_folder()).removeRecursively();
-    PatternWindow pattern(PATTERN_AREA);
-    QVERIFY(show_and_wait_painted(&pattern));
-
     // The first run's place is the whole desktop's top-left corner plus 40: on the left monitor.
     QProcess program;
     TopWindow frame;
     TopWindow bar;
-    QVERIFY2(start(&program, &frame, &bar), "the program shows no windows");
+    QVERIFY2(_deployed.start_shown(&program, &frame, &bar), "the program shows no windows");
     QCOMPARE(frame.rect, QRect(QPoint(-1240, 40), FRAME_SIZE));
-    check_frame_and_capture(program.processId(), frame, pattern);
+    check_frame_and_capture(program.processId(), frame);
     if (QTest::currentTestFailed())
         return;
     quit_and_check_store(&program, QPoint(-1240, 40));
@@ -184,14 +180,10 @@ void TestWindowsMonitors::first_run_on_the_left_monitor()
 
 void TestWindowsMonitors::drags_captures_and_restart()
 {
-    QVERIFY(delete_registry_key(program_store_key()));
-    QDir(screenshots_folder()).removeRecursively();
-    PatternWindow pattern(PATTERN_AREA);
-    QVERIFY(show_and_wait_painted(&pattern));
     QProcess program;
     TopWindow frame;
     TopWindow bar;
-    QVERIFY2(start(&program, &frame, &bar), "the program shows no windows");
+    QVERIFY2(_deployed.start_shown(&program, &frame, &bar), "the program shows no windows");
 
     // Across the monitors' edge, most of it on the primary one; then with a strip below the
     // left monitor, off every screen; then onto the left monitor alone. Every edge of the frame
@@ -201,7 +193,7 @@ void TestWindowsMonitors::drags_captures_and_restart()
         drag_frame(program.processId(), &frame, to);
         if (QTest::currentTestFailed())
             return;
-        check_frame_and_capture(program.processId(), frame, pattern);
+        check_frame_and_capture(program.processId(), frame);
         if (QTest::currentTestFailed())
             return;
     }
@@ -211,9 +203,10 @@ void TestWindowsMonitors::drags_captures_and_restart()
 
     // A restart comes back to the stored place on the left monitor.
     QProcess again;
-    QVERIFY2(start(&again, &frame, &bar), "the program shows no windows after the restart");
+    QVERIFY2(_deployed.start_shown(&again, &frame, &bar),
+             "the program shows no windows after the restart");
     QCOMPARE(frame.rect, QRect(QPoint(-1150, 300), FRAME_SIZE));
-    check_frame_and_capture(again.processId(), frame, pattern);
+    check_frame_and_capture(again.processId(), frame);
     if (QTest::currentTestFailed())
         return;
     quit_and_check_store(&again, QPoint(-1150, 300));

@@ -57,11 +57,9 @@ void TestWindowsProgram::deployed_folder_loads_only_its_own_dlls()
 {
     delete_registry_key(_store_key);
     QProcess program;
-    QVERIFY(_deployed.start(&program));
     TopWindow frame;
     TopWindow bar;
-    QVERIFY2(find_program_windows(program.processId(), &frame, &bar),
-             "the program shows no windows");
+    QVERIFY2(_deployed.start_shown(&program, &frame, &bar), "the program shows no windows");
     const QString folder = _deployed.folder();
     // The icon, and with it the icon plugin, follows once both windows are up.
     const QString icon_plugin = QDir(folder).filePath(QStringLiteral("imageformats/qico.dll"));
@@ -98,11 +96,9 @@ void TestWindowsProgram::first_run_captures_and_quits()
     PatternWindow pattern(SCREEN);
     QVERIFY(show_and_wait_painted(&pattern));
     QProcess program;
-    QVERIFY(_deployed.start(&program));
     TopWindow frame;
     TopWindow bar;
-    QVERIFY2(find_program_windows(program.processId(), &frame, &bar),
-             "the program shows no windows");
+    QVERIFY2(_deployed.start_shown(&program, &frame, &bar), "the program shows no windows");
 
     // First run: 1000 x 600 inside the border, 40 pixels from the desktop's top-left corner,
     // the bar where the placement rules put it.
