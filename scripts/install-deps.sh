@@ -8,6 +8,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
+    xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     grim qt6-wayland clang-format dosfstools fusefat"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
