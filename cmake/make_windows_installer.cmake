@@ -1,9 +1,10 @@
 # Makes the Windows installer of a laid-out folder (cmake -P, with the variables that
-# windows_installer.cmake passes, and VERSION, DIST_DIR and OUTPUT). The folder's files are
-# listed for the script at the time it is made, so that the uninstaller removes exactly what
-# this version installed, and an upgrade removes what the old version had.
+# windows_installer.cmake passes, and VERSION, DIST_DIR and OUTPUT; EXTRA_OPTIONS, if any, go to
+# makensis before the script). The folder's files are listed for the script at the time it is
+# made, so that the uninstaller removes exactly what this version installed, and an upgrade
+# removes what the old version had.
 foreach(variable MAKENSIS SCRIPT NAME PUBLISHER SUMMARY ICON HELPER VERSION DIST_DIR OUTPUT)
-    if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
+    if(NOT ${variable})
         message(FATAL_ERROR "make_windows_installer.cmake needs -D${variable}=...")
     endif()
 endforeach()
@@ -77,7 +78,7 @@ if(NOT three_numbers)
     message(FATAL_ERROR "VERSION must be three numbers, not ${VERSION}")
 endif()
 execute_process(
-    COMMAND "${MAKENSIS}" -V2 -WX -NOCD
+    COMMAND "${MAKENSIS}" -V2 -WX -NOCD ${EXTRA_OPTIONS}
             "-DNAME=${NAME}" "-DPUBLISHER=${PUBLISHER}" "-DSUMMARY=${SUMMARY}"
             "-DVERSION=${VERSION}" "-DFILE_VERSION=${VERSION}.0"
             "-DICON=${ICON}" "-DHELPER=${HELPER}" "-DFILES=${list_file}"

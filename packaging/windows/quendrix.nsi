@@ -13,7 +13,11 @@ Target amd64-unicode
 ManifestDPIAware true
 ManifestSupportedOS Win10
 RequestExecutionLevel user
-SetCompressor /SOLID lzma
+; The smallest download; a throwaway build (a test's) may choose a faster one.
+!ifndef COMPRESSOR
+    !define COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${COMPRESSOR}
 
 !include FileFunc.nsh
 !include LogicLib.nsh
