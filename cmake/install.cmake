@@ -29,7 +29,9 @@ if(WIN32)
     # resource_path looks for assets/ beside the executable.
     install(TARGETS quendrix RUNTIME DESTINATION .)
     install(FILES assets/Morvessa.ico DESTINATION assets)
-    install(FILES packaging/windows/README.txt DESTINATION .)
+    # With Windows line ends, for every Notepad.
+    configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 
     # windeployqt copies Qt's DLLs and the platform plugin beside the program. Qt 6.4 may not
     # export it as a target; it then sits in Qt's bin folder.
