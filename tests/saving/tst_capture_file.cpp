@@ -68,6 +68,7 @@ private slots:
     void next_free_name();
     void saved_file_is_exact_opaque_png();
     void name_taken_between_check_and_claim();
+    void claim_never_replaces_data();
     void claim_never_replaces();
     void missing_folders_are_created_data();
     void missing_folders_are_created();
@@ -215,26 +216,56 @@ void TestCaptureFile::name_taken_between_check_and_claim()
     QCOMPARE(QImage(saved.path).size(), QSize(16, 16));
 }
 
+void TestCaptureFile::claim_never_replaces_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("target_exists");
+    QTest::addColumn<bool>("source_exists");
+    QTest::newRow("free name") << QStringLiteral("20260101_120000.png") << false << true;
+    QTest::newRow("free name, not ASCII") << QStringLiteral("保存_001.png") << false << true;
+    QTest::newRow("taken name") << QStringLiteral("20260101_120000_001.png") << true << true;
+    QTest::newRow("missing source") << QStringLiteral("never.png") << false << false;
+}
+
 void TestCaptureFile::claim_never_replaces()
 {
+    QFETCH(QString, target);
+    QFETCH(bool, target_exists);
+    QFETCH(bool, source_exists);
     QTemporaryDir dir;
     const QString temp = dir.filePath("finished.part");
-    const QString target = dir.filePath("taken.png");
-    QVERIFY(write_file(temp, "new"));
-    QVERIFY(write_file(target, "old"));
+    const QString final_path = dir.filePath(target);
+    if (source_exists)
+        QVERIFY(write_file(temp, "new"));
+    if (target_exists)
+        QVERIFY(write_file(final_path, "old"));
 
     bool taken = false;
     QString error;
-    QVERIFY(!claim_file_name(temp, target, &taken, &error));
-    QVERIFY(taken);
-    QCOMPARE(read_file(target), QByteArray("old"));
+    const bool claimed = claim_file_name(temp, final_path, &taken, &error);
+    QCOMPARE(claimed, source_exists && !target_exists);
+    QCOMPARE(taken, target_exists);
+    if (claimed) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(read_file(final_path), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(temp));
+        return;
+    }
+    // A refusal in the system's own words, not a bare error number.
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.startsWith(QLatin1String("Windows error")), qPrintable(error));
+    if (target_exists)
+        QCOMPARE(read_file(final_path), QByteArray("old"));
+    else
+        QVERIFY(!QFileInfo::exists(final_path));
+    if (!source_exists)
+        return;
+    // The refused file is still there, whole, and takes the next free name.
     QCOMPARE(read_file(temp), QByteArray("new"));
-
-    const QString free_target = dir.filePath("free.png");
-    QVERIFY2(claim_file_name(temp, free_target, &taken, &error), qPrintable(error));
+    const QString next = dir.filePath("next.png");
+    QVERIFY2(claim_file_name(temp, next, &taken, &error), qPrintable(error));
     QVERIFY(!taken);
-    QCOMPARE(read_file(free_target), QByteArray("new"));
-    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(read_file(next), QByteArray("new"));
 }
 
 void TestCaptureFile::missing_folders_are_created_data()
