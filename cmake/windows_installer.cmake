@@ -16,7 +16,8 @@ if(MINGW)
     target_link_options(set_shortcut_app_id PRIVATE -municode -static -s)
 elseif(MSVC)
     target_link_options(set_shortcut_app_id PRIVATE /ENTRY:wmainCRTStartup)
-    set_target_properties(set_shortcut_app_id PROPERTIES
+    # The static runtime, in the library it links as well: runtimes must not be mixed.
+    set_target_properties(set_shortcut_app_id quendrix_win32_shortcut PROPERTIES
         MSVC_RUNTIME_LIBRARY MultiThreaded)
 endif()
 
