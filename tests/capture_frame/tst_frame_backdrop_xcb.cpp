@@ -26,6 +26,7 @@
 #include "support/root_background.h"
 #include "support/store_watch.h"
 #include "support/test_support.h"
+#include "support/window_manager.h"
 #include "support/x_tools.h"
 
 namespace {
@@ -91,6 +92,8 @@ private slots:
     void interior_shows_the_desktop_through_moves_keys_and_captures();
     void compositor_starting_and_stopping();
     void capture_while_the_picture_is_retaken();
+    void first_growth_over_the_bars_first_place_data();
+    void first_growth_over_the_bars_first_place();
 
 private:
     QRect interior() const { return _frame->geometry().adjusted(3, 3, -3, -3); }
@@ -290,6 +293,51 @@ void TestFrameBackdropXcb::capture_while_the_picture_is_retaken()
     QVERIFY(_frame->isVisible() && _frame->panel()->isVisible());
     QVERIFY(!_frame->capture_in_progress());
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_second.copy(interior()))), QString());
+}
+
+void TestFrameBackdropXcb::first_growth_over_the_bars_first_place_data()
+{
+    QTest::addColumn<bool>("keys");
+    QTest::newRow("the largest preset picked") << false;
+    QTest::newRow("ctrl+shift+Down eight times") << true;
+}
+
+void TestFrameBackdropXcb::first_growth_over_the_bars_first_place()
+{
+    // A first run under a window manager, started as the program starts: the frame shows first,
+    // the bar is made and placed below it afterwards. The frame then grows over the bar's
+    // first place, which the picture must hold as well.
+    QFETCH(bool, keys);
+    WindowManager window_manager;
+    QVERIFY(window_manager.start());
+    _store.emplace();
+    _frame = std::make_unique<CaptureFrame>(CaptureFrame::BarCreation::AfterFirstShow);
+    _frame->set_output_folder(_out->path());
+    _frame->show();
+    _frame->raise();
+    _frame->activateWindow();
+    _frame->create_control_bar();
+    _frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(_frame.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel()));
+    QCOMPARE(_frame->geometry(), QRect(40, 40, 1006, 606));
+    const QRect first_bar = _frame->panel()->frameGeometry();
+    QCOMPARE(first_bar.top(), 40 + 606 + 6);
+    QTRY_COMPARE(x_geometry(_frame->panel()), first_bar);
+    QTRY_COMPARE(first_difference(frame_on_screen(), framed(_first.copy(interior()))), QString());
+
+    if (keys) {
+        QTRY_VERIFY(_frame->isActiveWindow());
+        for (int step = 0; step < 8; ++step)
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Down")}));
+        QTRY_COMPARE(_frame->geometry(), QRect(40, 40, 1006, 686));
+    } else {
+        _frame->set_capture_size(1280, 720, QStringLiteral("preset"));
+        QCOMPARE(_frame->geometry(), QRect(40, 40, 1286, 726));
+    }
+    QVERIFY(interior().intersects(first_bar));
+    QTRY_VERIFY(!x_geometry(_frame->panel()).intersects(_frame->geometry()));
+    QTRY_COMPARE(first_difference(frame_on_screen(), framed(_first.copy(interior()))), QString());
 }
 
 QTEST_MAIN(TestFrameBackdropXcb)

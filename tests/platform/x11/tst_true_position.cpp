@@ -17,6 +17,7 @@
 #include "control_panel.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
+#include "support/window_manager.h"
 #include "support/x_tools.h"
 #include "window_position.h"
 
@@ -27,14 +28,6 @@ QPoint x_position(const QWidget *window)
 {
     const QRect geometry = x_geometry(window);
     return geometry.isNull() ? QPoint(INT_MIN, INT_MIN) : geometry.topLeft();
-}
-
-bool window_manager_running()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
 }
 
 // The stacking order the window manager keeps, bottom first.
@@ -72,7 +65,7 @@ private:
     void capture_matches_real_place();
 
     QImage _desktop;
-    QProcess _window_manager;
+    WindowManager _window_manager;
     std::unique_ptr<IsolatedSettings> _store;
     std::unique_ptr<QTemporaryDir> _out;
     std::unique_ptr<CaptureFrame> _frame;
@@ -83,15 +76,12 @@ void TestTruePosition::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
-    _window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(_window_manager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    QVERIFY(_window_manager.start());
 }
 
 void TestTruePosition::cleanupTestCase()
 {
-    _window_manager.kill();
-    _window_manager.waitForFinished();
+    _window_manager.stop();
 }
 
 void TestTruePosition::init()
