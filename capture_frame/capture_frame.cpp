@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QProcessEnvironment>
@@ -44,12 +46,21 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    frame_window_type(QGuiApplication::platformName(),
                                      QProcessEnvironment::systemEnvironment()));
-    setAttribute(Qt::WA_TranslucentBackground);
+    _match_window_to_compositor();
     setMouseTracking(true);
     setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);
     setMaximumSize(MAX_OUTER_SIZE, MAX_OUTER_SIZE);
     // The frame takes the keyboard focus so that its own keys reach it after start and capture.
     setFocusPolicy(Qt::StrongFocus);
+
+    // Only what a screen shows is painted: a screen that comes or changes may show more.
+    const auto follow_screen = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { update(_on_screen_region()); });
+        update(_on_screen_region());
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        follow_screen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, follow_screen);
 
     _create_shortcuts();
     _resize_window();
@@ -75,6 +86,10 @@ void CaptureFrame::create_control_bar()
     connect(_panel, &ControlPanel::capture_requested, this, &CaptureFrame::capture);
     connect(_panel, &ControlPanel::folder_requested, this, &CaptureFrame::choose_folder);
     connect(_panel, &ControlPanel::placement_needed, this, &CaptureFrame::position_control_bar);
+    connect(_panel, &ControlPanel::resizing, this, [this](const QSize &size) {
+        if (_panel->isVisible())
+            _backdrop_before_cover(QRect(_panel->frameGeometry().topLeft(), size));
+    });
     // Queued: the bar's close handler is still running when it asks.
     connect(_panel, &ControlPanel::close_requested, this, &QWidget::close, Qt::QueuedConnection);
     _show_values();
@@ -107,7 +122,7 @@ void CaptureFrame::_resize_window()
 {
     const QScopedValueRollback guard(_programmatic_geometry, true);
     const QSize outer(_capture_width + BORDERS, _capture_height + BORDERS);
-    _backdrop_before_cover(this, QRect(pos(), outer));
+    _backdrop_before_cover(QRect(pos(), outer));
     resize(outer);
 }
 
@@ -147,10 +162,27 @@ void CaptureFrame::swap_size()
     set_capture_size(_capture_height, _capture_width, SIZE_MODE_CUSTOM);
 }
 
-void CaptureFrame::paintEvent(QPaintEvent *)
+QRegion CaptureFrame::_on_screen_region() const
+{
+    return _on_screen_region_at(geometry().topLeft());
+}
+
+QRegion CaptureFrame::_on_screen_region_at(QPoint top_left) const
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return rect();
+    QRegion shown;
+    for (const QRect &screen : screen_geometries())
+        shown |= screen.translated(-top_left);
+    return shown & rect();
+}
+
+void CaptureFrame::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // The largest frame has a gigabyte of pixels, and a screen shows a few of them.
+    painter.setClipRegion(event->region() & _on_screen_region());
 
     // Alpha 1, not 0: a fully transparent interior would let the mouse through, and the frame
     // is dragged by its interior. Without a compositor nothing blends it with the desktop, so
@@ -246,18 +278,25 @@ void CaptureFrame::position_control_bar()
     _panel->take_preferred_size();
     const QPoint place = frame_geometry::control_bar_position(frameGeometry(), _panel->size(),
                                                               screen->availableGeometry());
-    _backdrop_before_cover(_panel, QRect(place, _panel->frameGeometry().size()));
+    _backdrop_before_cover(QRect(place, _panel->frameGeometry().size()));
     _panel->move(place);
 }
 
 void CaptureFrame::moveEvent(QMoveEvent *event)
 {
     position_control_bar();
-    if (!_programmatic_geometry)
+    if (!_programmatic_geometry) {
+        if (!_imposed_move(event))
+            _user_position = pos();
         _settings_save_timer->start();
+    }
     // The picture stays where the desktop is; the interior shows another part of it now.
+    // Otherwise only what no screen showed before lacks its paint.
+    const QRegion shown = _on_screen_region();
     if (_shows_backdrop())
-        update();
+        update(shown);
+    else
+        update(shown - _on_screen_region_at(event->oldPos() + geometry().topLeft() - pos()));
     QWidget::moveEvent(event);
 }
 

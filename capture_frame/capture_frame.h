@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -127,6 +128,11 @@ private:
     void _save_settings();
     QRect _virtual_geometry() const;
     void _restore_position();
+    // Whether the window system, not the user, put the frame where this move event says: a
+    // window manager's place for a frame larger than its screen, on a platform where every
+    // move of the user's is the program's own.
+    bool _imposed_move(const QMoveEvent *event) const;
+    bool _larger_than_screen() const;
 
     // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
     // the timer has the capture unit grab and save or copy, the windows come back and the bar
@@ -148,12 +154,24 @@ private:
     // Arrow keys: moves by (dx, dy), or grows the right and bottom edges by them with resize.
     void _nudge(int dx, int dy, bool resize);
 
+    // The part of the window that a screen shows, in the window's coordinates: all of it where
+    // the window can't know its place.
+    QRegion _on_screen_region() const;
+    // The same with the window's top-left corner at top_left.
+    QRegion _on_screen_region_at(QPoint top_left) const;
+
     bool _shows_backdrop() const;
+    // Gives the frame's window an alpha channel only where a compositor blends it; call while
+    // the frame is hidden.
+    void _match_window_to_compositor();
     // A new picture, taken while neither window is on the screen.
     void _refresh_backdrop();
-    // Call before window (the frame or the bar) moves or grows to target.
-    void _backdrop_before_cover(const QWidget *window, const QRect &target);
+    // Call before one of the windows (the frame or the bar) moves, grows or shows at target.
+    void _backdrop_before_cover(const QRect &target);
     void _compositor_changed(bool active);
+    // The windows hidden and shown again, the frame's window remade in between; the focus
+    // comes back to the window that had it.
+    void _remake_window();
 
     SettingsStore _settings;
     int _capture_width = FIRST_RUN_CAPTURE_WIDTH;
@@ -161,6 +179,9 @@ private:
     QString _output_folder;
     QString _size_mode;
     MouseGesture _gesture;
+    // The frame's place as the user chose it, which the store keeps; a window manager may hold
+    // a frame larger than the screen elsewhere.
+    QPoint _user_position;
     bool _capture_in_progress = false;
     bool _programmatic_geometry = true;
     bool _taskbar_style_configured = false;

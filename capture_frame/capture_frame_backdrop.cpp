@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include "app_constants.h"
 #include "compositor_watch.h"
@@ -15,12 +16,37 @@ bool CaptureFrame::_shows_backdrop() const
     return _compositor && !_compositor->active();
 }
 
+void CaptureFrame::_match_window_to_compositor()
+{
+    // Where nothing blends the windows an alpha channel only costs: the X server keeps a copy
+    // of the whole window for it, a gigabyte at the largest size, filled anew at every show,
+    // and the toolkit clears its own copy before each paint. The interior is opaque there
+    // anyway, and the frame paints every pixel it shows itself.
+    setAttribute(Qt::WA_NoSystemBackground);
+    const bool translucent = !_shows_backdrop();
+    if (testAttribute(Qt::WA_TranslucentBackground) == translucent)
+        return;
+    // The channel is chosen when the native window is made: a made one is made anew.
+    const bool made = testAttribute(Qt::WA_WState_Created);
+    if (made)
+        destroy();
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    if (made) {
+        winId();
+        // The bar stays the frame's tool window, kept above it.
+        if (_panel && _panel->windowHandle())
+            _panel->windowHandle()->setTransientParent(windowHandle());
+    }
+}
+
 void CaptureFrame::_refresh_backdrop()
 {
     if (!_shows_backdrop() || (_panel && _panel->isVisible()))
         return;
-    // The bar's place first, so that the picture holds what both windows will cover. At the
-    // first show the bar is not made yet: it comes up beside the frame, seldom over it.
+    // The bar's place first, so that the picture holds what both windows will cover; the old
+    // picture goes first, so that placing the bar reads nothing into it. At the first show the
+    // bar is not made yet: its place is read before it comes up.
+    _backdrop->clear();
     QRegion covered(frameGeometry());
     if (_panel) {
         position_control_bar();
@@ -29,9 +55,11 @@ void CaptureFrame::_refresh_backdrop()
     _backdrop->refresh(_virtual_geometry(), covered);
 }
 
-void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &target)
+void CaptureFrame::_backdrop_before_cover(const QRect &target)
 {
-    if (!window->isVisible() || !_shows_backdrop() || _backdrop->is_empty())
+    // A hidden frame takes a new picture when it shows: nothing to keep up till then. A hidden
+    // bar beside a shown frame is about to come up where nothing was read for it yet.
+    if (!isVisible() || !_shows_backdrop() || _backdrop->is_empty())
         return;
     QRegion covered;
     if (isVisible())
@@ -44,19 +72,27 @@ void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &ta
 void CaptureFrame::_compositor_changed(bool active)
 {
     update();
-    if (active) {
+    if (active)
         _backdrop->clear();
+    // A capture under way or a first show makes the window anew and takes the picture when it
+    // shows the windows.
+    if (!isVisible() || _capture_in_progress || _backdrop_refresh_pending) {
+        if (!isVisible())
+            _match_window_to_compositor();
         return;
     }
-    // What lies under the windows now can only be seen with them hidden. A capture under way
-    // or a first show takes the picture when it shows them.
-    if (!isVisible() || _capture_in_progress || _backdrop_refresh_pending)
+    if (active) {
+        // See-through again: that takes a window with an alpha channel.
+        _remake_window();
         return;
+    }
+    // What lies under the windows now can only be seen with them hidden.
     _backdrop_refresh_pending = true;
     const QPointer<QWidget> was_active = QApplication::activeWindow();
     if (_panel)
         _panel->hide();
     hide();
+    _match_window_to_compositor();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this, [this, was_active] {
         _backdrop_refresh_pending = false;
@@ -71,4 +107,20 @@ void CaptureFrame::_compositor_changed(bool active)
         if (was_active)
             was_active->activateWindow();
     });
+}
+
+void CaptureFrame::_remake_window()
+{
+    const QPointer<QWidget> was_active = QApplication::activeWindow();
+    if (_panel)
+        _panel->hide();
+    hide();
+    _match_window_to_compositor();
+    show();
+    position_control_bar();
+    raise();
+    if (_panel)
+        _panel->raise();
+    if (was_active)
+        was_active->activateWindow();
 }

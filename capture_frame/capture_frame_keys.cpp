@@ -59,7 +59,7 @@ void CaptureFrame::_nudge(int dx, int dy, bool resize)
         return;
     if (!resize) {
         // moveEvent makes the bar follow and starts the save timer, as for a drag.
-        _backdrop_before_cover(this, geometry().translated(dx, dy));
+        _backdrop_before_cover(geometry().translated(dx, dy));
         move(pos() + QPoint(dx, dy));
         return;
     }

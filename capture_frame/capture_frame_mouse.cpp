@@ -55,7 +55,7 @@ void CaptureFrame::mouseMoveEvent(QMouseEvent *event)
         event->accept();
     } else if (_gesture.drag_offset && left_held) {
         const QPoint place = event->globalPosition().toPoint() - *_gesture.drag_offset;
-        _backdrop_before_cover(this, QRect(place, frameGeometry().size()));
+        _backdrop_before_cover(QRect(place, frameGeometry().size()));
         move(place);
         event->accept();
     } else {
@@ -113,7 +113,7 @@ void CaptureFrame::_resize_from_global(QPoint global_position)
 
 void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
-    _backdrop_before_cover(this, target);
+    _backdrop_before_cover(target);
     setGeometry(target);
     _capture_width = target.width() - BORDERS;
     _capture_height = target.height() - BORDERS;

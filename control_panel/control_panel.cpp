@@ -104,6 +104,10 @@ ControlPanel::ControlPanel(QWidget *parent) : QFrame(parent, Qt::Tool)
     row->addWidget(folder_button);
     row->addWidget(exit_button);
     row->addWidget(notification);
+    // The bar takes a new size only in take_preferred_size, which tells it first. By default a
+    // part shown in it would grow the window at once, before the frame could read what the
+    // bar is about to cover.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Connected last, so that filling the list above does not resize the frame.
     connect(size_combo, &QComboBox::currentIndexChanged, this,
@@ -292,6 +296,8 @@ void ControlPanel::take_preferred_size()
     // then take its room from the size list. The message is fitted to the screen beforehand.
     ensurePolished();
     const QSize preferred = sizeHint();
+    if (preferred != size())
+        emit resizing(preferred);
     if (layout())
         layout()->activate();
     resize(preferred);

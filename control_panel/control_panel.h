@@ -44,6 +44,8 @@ signals:
     void folder_requested();
     // The bar's size changed: it wants to be placed beside the frame again.
     void placement_needed();
+    // The bar is about to take size, where it stands: what it will newly cover still lies open.
+    void resizing(const QSize &size);
     // The window system asked the bar to close: the program closes as for the frame.
     void close_requested();
 

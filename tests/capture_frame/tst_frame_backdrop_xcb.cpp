@@ -232,6 +232,9 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     QVERIFY(start_frame());
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_first.copy(interior()))), QString());
 
+    // The root changes under the frame, which goes on showing its still picture of the first
+    // pattern. Changed before the compositor starts: one that is starting may not see it yet.
+    QVERIFY(set_root_background(_second, true));
     QProcess compositor;
     compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     compositor.start(QStringLiteral("xcompmgr"), QStringList());
@@ -243,9 +246,8 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     QTRY_VERIFY_WITH_TIMEOUT(_frame->compositor_watch()->active(), 10000);
     QVERIFY(_frame->desktop_backdrop()->is_empty());
 
-    // See-through again: the interior follows the root at once, darkened at most by the
-    // interior's alpha of 1. A still picture would go on showing the first pattern.
-    QVERIFY(set_root_background(_second, true));
+    // See-through again: the interior shows the root, darkened at most by the interior's alpha
+    // of 1. The still picture would show the first pattern.
     QTRY_VERIFY_WITH_TIMEOUT(
         largest_channel_difference(frame_on_screen(), framed(_second.copy(interior()))) <= 1,
         10000);

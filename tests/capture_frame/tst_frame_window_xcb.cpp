@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QWindow>
+
+#include <memory>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include "capture_frame.h"
 #include "compositor_watch.h"
 #include "control_panel.h"
+#include "screen_grabber.h"
+#include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
@@ -94,6 +99,19 @@ QRect native_geometry(const QWidget *widget)
     return widget->windowHandle() ? widget->windowHandle()->geometry() : QRect();
 }
 
+// What the process holds in memory now, shared pages (a shared-memory backing store) included.
+qint64 resident_bytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
 bool is_ring(int x, int y, int size)
 {
     return x < 3 || y < 3 || x >= size - 3 || y >= size - 3;
@@ -109,6 +127,7 @@ private slots:
     void initTestCase();
     void painted_ring_and_interior();
     void ring_on_screen();
+    void huge_frame_paints_only_the_screens();
     void first_show_writes_settings_once();
     void bar_placement_data();
     void bar_placement();
@@ -193,6 +212,50 @@ void TestFrameWindowXcb::ring_on_screen()
         return true;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(ring_is_exact(), "the ring on screen is not exactly 3 pixels", 3000);
+}
+
+void TestFrameWindowXcb::huge_frame_paints_only_the_screens()
+{
+    // The largest frame, its corner at the desktop's: of its 16390 x 16390 pixels (a gigabyte
+    // at 4 bytes each) only the two monitors show any. What they show must be right, and
+    // painting it must not have touched the rest.
+    const QImage desktop = pattern_image(QSize(2304, 800));
+    QVERIFY(set_root_background(desktop));
+    IsolatedSettings store;
+    store.write_raw("[General]\nwidth=16384\nheight=16384\nx=0\ny=0\nsizeMode=custom\n");
+    CaptureFrame frame;
+    QVERIFY(!frame.compositor_watch()->active());
+    const qint64 before = resident_bytes();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.geometry(), QRect(0, 0, 16390, 16390));
+
+    QImage expected = desktop.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xff, 0x2d, 0x2d));
+        painter.drawRect(0, 0, expected.width(), 3);
+        painter.drawRect(0, 0, 3, expected.height());
+    }
+    const std::unique_ptr<ScreenGrabber> grabber = create_screen_grabber();
+    const auto monitors_show = [&] {
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            const QRect area = screen->geometry();
+            QImage shown = grabber->grab(area).image;
+            // The bar over the frame is not the frame's to paint.
+            const QRect bar = frame.panel()->frameGeometry();
+            QPainter(&shown).drawImage(bar.topLeft() - area.topLeft(), expected, bar);
+            const QString difference = first_difference(shown, expected.copy(area));
+            if (!difference.isEmpty())
+                return screen->name() + QStringLiteral(" ") + difference;
+        }
+        return QString();
+    };
+    QTRY_COMPARE(monitors_show(), QString());
+    const qint64 grown = resident_bytes() - before;
+    QVERIFY2(grown < 256 * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 MB more in memory").arg(grown >> 20)));
 }
 
 void TestFrameWindowXcb::first_show_writes_settings_once()

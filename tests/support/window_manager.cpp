@@ -1,31 +1,46 @@
 #include "window_manager.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-QByteArray xprop(const QStringList &arguments)
+// Whether a window manager manages a new window: it gives every window it takes the ICCCM's
+// WM_STATE. Its check window on the root shows early in its start, before it takes windows.
+bool manages_new_windows(const QDeadlineTimer &deadline)
 {
-    QProcess process;
-    process.start(QStringLiteral("xprop"), arguments);
-    return process.waitForFinished(5000) && process.exitCode() == 0
-               ? process.readAllStandardOutput()
-               : QByteArray();
-}
-
-// A window manager that follows the EWMH names its check window on the root. One that was
-// killed leaves the name behind: the window itself must still be there.
-bool window_manager_running()
-{
-    const QRegularExpressionMatch id =
-        QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)"))
-            .match(QString::fromLatin1(
-                xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})));
-    return id.hasMatch() &&
-           xprop({QStringLiteral("-id"), id.captured(1), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-               .contains("window id");
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "WM_STATE";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t wm_state = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, probe);
+    bool managed = false;
+    while (!managed && !deadline.hasExpired()) {
+        xcb_get_property_reply_t *state = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, probe, wm_state, wm_state, 0, 2), nullptr);
+        managed = state && state->value_len > 0;
+        std::free(state);
+        if (!managed)
+            QThread::msleep(20);
+    }
+    xcb_destroy_window(connection, probe);
+    xcb_disconnect(connection);
+    return managed;
 }
 
 } // namespace
@@ -41,15 +56,8 @@ bool WindowManager::start()
     _process.setStandardOutputFile(QProcess::nullDevice());
     _process.setStandardErrorFile(QProcess::nullDevice());
     _process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!_process.waitForStarted())
-        return false;
-    const QDeadlineTimer deadline(10000);
-    while (!window_manager_running()) {
-        if (deadline.hasExpired() || _process.state() != QProcess::Running)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return _process.waitForStarted() && manages_new_windows(QDeadlineTimer(10000)) &&
+           _process.state() == QProcess::Running;
 }
 
 void WindowManager::stop()

@@ -9,12 +9,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "support/fake_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
@@ -59,6 +61,7 @@ private slots:
     void refused_position();
     void drag_against_the_left_edge();
     void bar_stays_above_the_frame();
+    void frame_larger_than_the_screen_keeps_the_users_place();
 
 private:
     // Captures and checks the file against the desktop at the window's real place.
@@ -202,6 +205,40 @@ void TestTruePosition::bar_stays_above_the_frame()
     QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QTest::qWait(300);
     QVERIFY(bar_on_top());
+}
+
+void TestTruePosition::frame_larger_than_the_screen_keeps_the_users_place()
+{
+    // openbox puts a window larger than the screen where it sees fit. That place is the window
+    // manager's: the store keeps the one the user chose, through the save after the move and
+    // through a capture that finds the frame there.
+    _frame.reset();
+    _store->write_raw("[General]\nwidth=16384\nheight=16384\nx=0\ny=0\nsizeMode=custom\n");
+    _frame = std::make_unique<CaptureFrame>();
+    _frame->set_output_folder(_out->path());
+    _frame->set_screen_grabber(
+        std::make_unique<FakeGrabber>(GrabResult{QImage(), {GrabFailure::Cause::NoGrabber}, 1.0}));
+    _frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_frame.get()));
+    QTRY_VERIFY(x_position(_frame.get()) != QPoint(0, 0));
+    QTRY_COMPARE(_frame->pos(), x_position(_frame.get()));
+    QTest::qWait(300);
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
+    QCOMPARE(_store->stored(QStringLiteral("x")), QStringLiteral("0"));
+    QCOMPARE(_store->stored(QStringLiteral("y")), QStringLiteral("0"));
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(_store->stored(QStringLiteral("x")), QStringLiteral("0"));
+    QCOMPARE(_store->stored(QStringLiteral("y")), QStringLiteral("0"));
+
+    // A move of the user's own is the user's place, wherever the window manager takes it then.
+    const QPoint moved = _frame->pos() + QPoint(0, 10);
+    _frame->move(moved);
+    QTest::qWait(300);
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
+    QCOMPARE(_store->stored(QStringLiteral("y")), QString::number(moved.y()));
 }
 
 QTEST_MAIN(TestTruePosition)
