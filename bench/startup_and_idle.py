@@ -20,8 +20,20 @@ BAR_TITLE = "Quendrix 操作バー"
 IDLE_SECONDS = 5
 
 
-def wait_for_maps(display, titles, start, timeout=15):
-    """Seconds from start to the MapNotify of each top-level window called one of titles."""
+def window_name(display, window):
+    try:
+        name = window.get_full_property(display.intern_atom("_NET_WM_NAME"),
+                                        display.intern_atom("UTF8_STRING"))
+        return name.value.decode() if name else window.get_wm_name()
+    except Exception:  # the window may be gone already
+        return None
+
+
+def wait_for_maps(display, titles, start, timeout=15, windows=None):
+    """Seconds from start to the MapNotify of each top-level window called one of titles.
+    A window manager maps its own frame on the root; the window itself tells its map to
+    those who select its structure events, as soon as it is created. windows, if given,
+    receives each seen window by title."""
     deadline = start + timeout
     seen = {}
     while time.monotonic() < deadline and len(seen) < len(titles):
@@ -29,24 +41,32 @@ def wait_for_maps(display, titles, start, timeout=15):
             select.select([display.fileno()], [], [], 0.1)
             continue
         event = display.next_event()
+        if event.type == X.CreateNotify:
+            try:
+                event.window.change_attributes(event_mask=X.StructureNotifyMask)
+            except Exception:
+                pass
+            continue
         if event.type != X.MapNotify:
             continue
         when = time.monotonic()
-        try:
-            name = event.window.get_full_property(display.intern_atom("_NET_WM_NAME"),
-                                                  display.intern_atom("UTF8_STRING"))
-            name = name.value.decode() if name else event.window.get_wm_name()
-        except Exception:  # the window may be gone already
-            name = None
+        name = window_name(display, event.window)
         if name in titles and name not in seen:
             seen[name] = when - start
+            if windows is not None:
+                windows[name] = event.window
     return seen
 
 
-def start_and_map(command, titles, env):
+def watch_root():
     display = xdisplay.Display()
     display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
     display.sync()
+    return display
+
+
+def start_and_map(command, titles, env):
+    display = watch_root()
     start = time.monotonic()
     process = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
