@@ -1,0 +1,158 @@
+// Captures under real compositing managers on Xvfb, with and without a window manager: a
+// compositor that fades a window out keeps painting it for a while after it is unmapped, so
+// the capture must wait until the screen under the windows is still. Every capture is compared
+// pixel for pixel with the root's known picture.
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app_constants.h"
+#include "capture_frame.h"
+#include "compositor_watch.h"
+#include "control_panel.h"
+#include "screen_grabber.h"
+#include "support/root_background.h"
+#include "support/test_support.h"
+
+namespace {
+
+bool window_manager_running()
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
+}
+
+// A program the test starts and ends by its own process id.
+class Helper
+{
+public:
+    ~Helper() { stop(); }
+    bool start(const QStringList &command)
+    {
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(command.first(), command.mid(1));
+        return _process.waitForStarted();
+    }
+    void stop()
+    {
+        if (_process.state() == QProcess::NotRunning)
+            return;
+        // Asked to end first: a window manager then takes its marks off the root, and the next
+        // one's start can be told from them.
+        _process.terminate();
+        if (!_process.waitForFinished(5000)) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess _process;
+};
+
+} // namespace
+
+class TestCaptureCompositorXcb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void exact_under_a_compositor_data();
+    void exact_under_a_compositor();
+
+private:
+    QImage _desktop;
+    Helper _window_manager;
+    Helper _compositor;
+};
+
+void TestCaptureCompositorXcb::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
+    // Announced, so that the compositors paint it as the desktop.
+    QVERIFY(set_root_background(_desktop, true));
+}
+
+void TestCaptureCompositorXcb::cleanup()
+{
+    _compositor.stop();
+    _window_manager.stop();
+}
+
+void TestCaptureCompositorXcb::exact_under_a_compositor_data()
+{
+    QTest::addColumn<QStringList>("compositor");
+    QTest::addColumn<bool>("window_manager");
+    const QStringList fading_xcompmgr{QStringLiteral("xcompmgr"), QStringLiteral("-f")};
+    const QStringList fading_picom{QStringLiteral("picom"), QStringLiteral("--fading"),
+                                   QStringLiteral("--backend"), QStringLiteral("xrender")};
+    QTest::newRow("xcompmgr") << QStringList{QStringLiteral("xcompmgr")} << false;
+    QTest::newRow("xcompmgr -f") << fading_xcompmgr << false;
+    QTest::newRow("xcompmgr -f, openbox") << fading_xcompmgr << true;
+    QTest::newRow("picom --fading") << fading_picom << false;
+    QTest::newRow("picom --fading, openbox") << fading_picom << true;
+}
+
+void TestCaptureCompositorXcb::exact_under_a_compositor()
+{
+    QFETCH(QStringList, compositor);
+    QFETCH(bool, window_manager);
+    if (QStandardPaths::findExecutable(compositor.first()).isEmpty())
+        QSKIP(qPrintable(compositor.first() + " is not installed"));
+    if (window_manager) {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed");
+        QVERIFY(_window_manager.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}));
+        QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    }
+    IsolatedSettings isolated;
+    QTemporaryDir out;
+    isolated.write_raw("[General]\nwidth=401\nheight=259\nx=333\ny=217\nsizeMode=custom\n");
+    CaptureFrame frame;
+    frame.set_output_folder(out.path());
+    QVERIFY(_compositor.start(compositor));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.compositor_watch()->active(), 10000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
+
+    // Each capture after the windows have faded in, and once more right after they came back.
+    auto grabber = create_screen_grabber();
+    for (int round = 0; round < 3; ++round) {
+        const QRect box =
+            frame.geometry().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
+        if (round < 2) {
+            // The red ring fully on the screen: the fade-in is over.
+            const QPoint ring = frame.geometry().topLeft() + QPoint(1, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(grabber->grab(QRect(ring, QSize(1, 1))).image.pixel(0, 0) &
+                                          0xffffff,
+                                      0xff2d2du, 5000);
+        }
+        QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+        frame.capture();
+        QVERIFY(finished.wait(10000));
+        QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+        const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
+        QCOMPARE(files.size(), 1);
+        QDir(out.path()).rename(files.first(), QString::number(round) + QStringLiteral(".keep"));
+        const QImage saved(QDir(out.path()).filePath(QString::number(round) + ".keep"), "PNG");
+        QCOMPARE(saved.size(), box.size());
+        const QString difference =
+            first_difference(saved, expected_capture(_desktop, box, screen_geometries()));
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("capture %1: %2").arg(round + 1).arg(difference)));
+    }
+}
+
+QTEST_MAIN(TestCaptureCompositorXcb)
+#include "tst_capture_compositor_xcb.moc"
