@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -25,6 +26,8 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
+class SettledGrab;
+struct GrabResult;
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -132,11 +135,18 @@ private:
     // the timer has the capture unit grab and save or copy, the windows come back and the bar
     // tells the outcome.
     void _start_capture(CaptureTarget target);
-    void _perform_capture(const QRect &rect, CaptureTarget target);
+    // Under a compositor the grab waits, until limit at most, for watched to be still.
+    void _grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
+                          QDeadlineTimer limit);
+    // Saves or copies picture (taken already), or grabs rect itself where picture is null.
+    void _perform_capture(const QRect &rect, CaptureTarget target, const GrabResult *picture);
     // The output folder for a file, or the clipboard.
     CaptureDestination _destination(CaptureTarget target) const;
     void _show_after_capture();
     void _report(const CaptureOutcome &outcome);
+    // From the hide until the frame has the focus again, no key leaves the program.
+    void _hold_keyboard();
+    void _return_keyboard();
     // The grabber of every capture, made on first use.
     ScreenGrabber *_screen_grabber();
     EdgeSet _hit_test_edges(QPoint position) const;
@@ -173,6 +183,9 @@ private:
     std::unique_ptr<DesktopBackdrop> _backdrop;
     bool _backdrop_refresh_pending = false;
     std::unique_ptr<ScreenGrabber> _grabber;
+    SettledGrab *_settle = nullptr;
+    bool _keyboard_held = false;
+    QTimer *_keyboard_return_timer = nullptr;
     // Where names' time stamps come from.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
 };

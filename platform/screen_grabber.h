@@ -30,6 +30,9 @@ class ScreenGrabber
 public:
     virtual ~ScreenGrabber() = default;
     virtual GrabResult grab(const QRect &box) = 0;
+    // Whether a grab right after another costs a few milliseconds even for a large box, so
+    // that a capture may grab again and again until the screen is still.
+    virtual bool repeats_cheaply() const { return false; }
 };
 
 // The back end for the platform the application runs on; one that always fails, saying so

@@ -204,6 +204,7 @@ public:
     }
 
     GrabResult grab(const QRect &box) override { return _grabber.grab(box); }
+    bool repeats_cheaply() const override { return _grabber.repeats_cheaply(); }
 
 private:
     std::unique_ptr<X11Connection> _display;

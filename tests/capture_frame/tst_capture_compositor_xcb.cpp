@@ -44,8 +44,6 @@ public:
     {
         if (_process.state() == QProcess::NotRunning)
             return;
-        // Asked to end first: a window manager then takes its marks off the root, and the next
-        // one's start can be told from them.
         _process.terminate();
         if (!_process.waitForFinished(5000)) {
             _process.kill();
@@ -112,6 +110,10 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
     if (window_manager) {
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed");
+        // The mark an earlier window manager left on the root would pass for the new one's.
+        QProcess::execute(QStringLiteral("xprop"),
+                          {QStringLiteral("-root"), QStringLiteral("-remove"),
+                           QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         QVERIFY(_window_manager.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}));
         QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
     }
