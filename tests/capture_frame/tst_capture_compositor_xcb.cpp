@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 #include "app_constants.h"
 #include "capture_frame.h"
@@ -18,6 +19,7 @@
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
+#include "window_position.h"
 
 namespace {
 
@@ -131,8 +133,6 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
     // Each capture after the windows have faded in, and once more right after they came back.
     auto grabber = create_screen_grabber();
     for (int round = 0; round < 3; ++round) {
-        const QRect box =
-            frame.geometry().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
         if (round < 2) {
             // The red ring fully on the screen: the fade-in is over.
             const QPoint ring = frame.geometry().topLeft() + QPoint(1, 1);
@@ -140,6 +140,10 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
                                           0xffffff,
                                       0xff2d2du, 5000);
         }
+        // Where the window manager really holds the frame, as the capture asks.
+        const std::optional<QPoint> position = window_system_position(frame.windowHandle());
+        QVERIFY(position);
+        const QRect box(*position + QPoint(BORDER_WIDTH, BORDER_WIDTH), frame.size() - QSize(6, 6));
         QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
         frame.capture();
         QVERIFY(finished.wait(10000));
