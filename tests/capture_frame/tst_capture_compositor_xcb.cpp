@@ -1,7 +1,8 @@
-// Captures under real compositing managers on Xvfb, with and without a window manager: a
-// compositor that fades a window out keeps painting it for a while after it is unmapped, so
-// the capture must wait until the screen under the windows is still. Every capture is compared
-// pixel for pixel with the root's known picture.
+// Captures under real compositing managers on Xvfb: a compositor that fades a window out keeps
+// painting it for a while after it is unmapped, so the capture must wait until the screen under
+// the windows is still. Every capture is compared pixel for pixel with the root's known
+// picture. Run once on the bare server and once under openbox
+// (QUENDRIX_TEST_WINDOW_MANAGER=openbox), whose frame window fades as an opaque black one.
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ class TestCaptureCompositorXcb : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void exact_under_a_compositor_data();
     void exact_under_a_compositor();
@@ -81,44 +83,40 @@ void TestCaptureCompositorXcb::initTestCase()
     _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     // Announced, so that the compositors paint it as the desktop.
     QVERIFY(set_root_background(_desktop, true));
+    if (qEnvironmentVariable("QUENDRIX_TEST_WINDOW_MANAGER") == QLatin1String("openbox")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed");
+        QVERIFY(_window_manager.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}));
+        QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    }
+}
+
+void TestCaptureCompositorXcb::cleanupTestCase()
+{
+    _window_manager.stop();
 }
 
 void TestCaptureCompositorXcb::cleanup()
 {
     _compositor.stop();
-    _window_manager.stop();
 }
 
 void TestCaptureCompositorXcb::exact_under_a_compositor_data()
 {
     QTest::addColumn<QStringList>("compositor");
-    QTest::addColumn<bool>("window_manager");
     const QStringList fading_xcompmgr{QStringLiteral("xcompmgr"), QStringLiteral("-f")};
     const QStringList fading_picom{QStringLiteral("picom"), QStringLiteral("--fading"),
                                    QStringLiteral("--backend"), QStringLiteral("xrender")};
-    QTest::newRow("xcompmgr") << QStringList{QStringLiteral("xcompmgr")} << false;
-    QTest::newRow("xcompmgr -f") << fading_xcompmgr << false;
-    QTest::newRow("xcompmgr -f, openbox") << fading_xcompmgr << true;
-    QTest::newRow("picom --fading") << fading_picom << false;
-    QTest::newRow("picom --fading, openbox") << fading_picom << true;
+    QTest::newRow("xcompmgr") << QStringList{QStringLiteral("xcompmgr")};
+    QTest::newRow("xcompmgr -f") << fading_xcompmgr;
+    QTest::newRow("picom --fading") << fading_picom;
 }
 
 void TestCaptureCompositorXcb::exact_under_a_compositor()
 {
     QFETCH(QStringList, compositor);
-    QFETCH(bool, window_manager);
     if (QStandardPaths::findExecutable(compositor.first()).isEmpty())
         QSKIP(qPrintable(compositor.first() + " is not installed"));
-    if (window_manager) {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            QSKIP("openbox is not installed");
-        // The mark an earlier window manager left on the root would pass for the new one's.
-        QProcess::execute(QStringLiteral("xprop"),
-                          {QStringLiteral("-root"), QStringLiteral("-remove"),
-                           QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        QVERIFY(_window_manager.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}));
-        QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
-    }
     IsolatedSettings isolated;
     QTemporaryDir out;
     isolated.write_raw("[General]\nwidth=401\nheight=259\nx=333\ny=217\nsizeMode=custom\n");
@@ -129,8 +127,9 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
+    frame.activateWindow();
 
-    // Each capture after the windows have faded in, and once more right after they came back.
+    // Each capture after the windows have faded in, and once more while they fade in again.
     auto grabber = create_screen_grabber();
     for (int round = 0; round < 3; ++round) {
         if (round < 2) {
@@ -140,6 +139,8 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
                                           0xffffff,
                                       0xff2d2du, 5000);
         }
+        // Once the window manager has it in its place again, with the focus.
+        QTRY_VERIFY(frame.isActiveWindow());
         // Where the window manager really holds the frame, as the capture asks.
         const std::optional<QPoint> position = window_system_position(frame.windowHandle());
         QVERIFY(position);
