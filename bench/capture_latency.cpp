@@ -2,8 +2,12 @@
 // frame's own capture (hide, 140 ms wait, grab, PNG, show again), on a busy root background.
 // Prints medians; asserts nothing. Run under an X server as large as the biggest size, e.g.
 //   XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh build/bench/capture_latency
+// With a command after it (xcompmgr -f, picom --fading) it runs under that compositing manager,
+// where a capture grabs until the screen is still: the "settle" column is what that adds.
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
+#include <QTest>
 
 #include <cstdio>
 
@@ -11,6 +15,7 @@
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
 #include "capture_frame.h"
+#include "compositor_watch.h"
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
@@ -21,12 +26,23 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int runs = 9;
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    if (!set_root_background(busy_picture(screen))) {
+    if (!set_root_background(busy_picture(screen), true)) {
         std::fprintf(stderr, "needs an X server (QT_QPA_PLATFORM=xcb)\n");
         return 1;
     }
-    std::printf("Screen %dx%d, busy picture, %d runs each, medians in ms.\n", screen.width(),
-                screen.height(), runs);
+    QProcess compositor;
+    const QStringList command = app.arguments().mid(1);
+    if (!command.isEmpty()) {
+        compositor.start(command.first(), command.mid(1));
+        CompositorWatch watch;
+        if (!compositor.waitForStarted() || !QTest::qWaitFor([&] { return watch.active(); })) {
+            std::fprintf(stderr, "the compositor did not start\n");
+            return 1;
+        }
+    }
+    std::printf("Screen %dx%d, busy picture, %s, %d runs each, medians in ms.\n", screen.width(),
+                screen.height(),
+                command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')), runs);
     print_capture_header();
 
     for (const QSize size : {QSize(1280, 720), QSize(3840, 2160)}) {

@@ -10,5 +10,5 @@
 // way), and the capture goes on without.
 bool hold_keyboard();
 
-// Gives the keyboard back, dropping what was typed meanwhile; nothing when it isn't held.
+// Gives the keyboard back; nothing when it isn't held.
 void release_keyboard();

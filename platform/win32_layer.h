@@ -89,6 +89,13 @@ void flush_compositor();
 // file) are kept. Standard output is then binary, so that bytes written there pass unchanged.
 void attach_parent_console();
 
+// Swallows every key of the keyboard, whichever window has the focus, until release_keyboard:
+// a low-level keyboard hook, on a thread of its own so that a busy program never holds up the
+// desktop's input. false where the hook could not be set.
+bool hold_keyboard();
+// Takes the hook away; nothing when none is set.
+void release_keyboard();
+
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error);
 

@@ -40,6 +40,13 @@ void flush_compositor() {}
 
 void attach_parent_console() {}
 
+bool hold_keyboard()
+{
+    return false;
+}
+
+void release_keyboard() {}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
 {
     // Windows' ERROR_CALL_NOT_IMPLEMENTED.
