@@ -3,13 +3,16 @@
 // Prints medians; asserts nothing. Run under an X server as large as the biggest size, e.g.
 //   XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh build/bench/capture_latency
 // With a command after it (xcompmgr -f, picom --fading) it runs under that compositing manager,
-// where a capture grabs until the screen is still: the "settle" column is what that adds.
+// where a capture grabs until the screen is still: the "settle" column is what that adds. One
+// grabber serves every run, as in the running program, which keeps its shared-memory segments.
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "app_constants.h"
 #include "bench/busy_picture.h"
@@ -19,6 +22,22 @@
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
+
+namespace {
+
+// One grabber for every run, as the running program keeps one with its segments.
+class KeptGrabber : public ScreenGrabber
+{
+public:
+    explicit KeptGrabber(std::shared_ptr<ScreenGrabber> grabber) : _grabber(std::move(grabber)) {}
+    GrabResult grab(const QRect &box) override { return _grabber->grab(box); }
+    bool repeats_cheaply() const override { return _grabber->repeats_cheaply(); }
+
+private:
+    std::shared_ptr<ScreenGrabber> _grabber;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +63,7 @@ int main(int argc, char *argv[])
                 screen.height(),
                 command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')), runs);
     print_capture_header();
+    const std::shared_ptr<ScreenGrabber> kept = create_screen_grabber();
 
     for (const QSize size : {QSize(1280, 720), QSize(3840, 2160)}) {
         if (size.width() > screen.width() || size.height() > screen.height()) {
@@ -58,8 +78,10 @@ int main(int argc, char *argv[])
                     frame.move(at);
                     return true;
                 },
-                create_screen_grabber))
+                [kept] { return std::make_unique<KeptGrabber>(kept); }))
             return 1;
     }
+    compositor.kill();
+    compositor.waitForFinished();
     return 0;
 }

@@ -7,7 +7,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
     libfontconfig-dev zlib1g-dev libwayland-dev libwayland-bin"
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
-    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
+    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox picom
     xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     grim qt6-wayland clang-format dosfstools fusefat"
