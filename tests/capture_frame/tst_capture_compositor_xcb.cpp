@@ -20,45 +20,8 @@
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
+#include "support/x_tools.h"
 #include "window_position.h"
-
-namespace {
-
-bool window_manager_running()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
-}
-
-// A program the test starts and ends by its own process id.
-class Helper
-{
-public:
-    ~Helper() { stop(); }
-    bool start(const QStringList &command)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(command.first(), command.mid(1));
-        return _process.waitForStarted();
-    }
-    void stop()
-    {
-        if (_process.state() == QProcess::NotRunning)
-            return;
-        _process.terminate();
-        if (!_process.waitForFinished(5000)) {
-            _process.kill();
-            _process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess _process;
-};
-
-} // namespace
 
 class TestCaptureCompositorXcb : public QObject
 {
@@ -73,8 +36,8 @@ private slots:
 
 private:
     QImage _desktop;
-    Helper _window_manager;
-    Helper _compositor;
+    QProcess _window_manager;
+    QProcess _compositor;
 };
 
 void TestCaptureCompositorXcb::initTestCase()
@@ -86,19 +49,20 @@ void TestCaptureCompositorXcb::initTestCase()
     if (qEnvironmentVariable("QUENDRIX_TEST_WINDOW_MANAGER") == QLatin1String("openbox")) {
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed");
-        QVERIFY(_window_manager.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}));
-        QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+        QVERIFY(start_openbox(&_window_manager));
     }
 }
 
 void TestCaptureCompositorXcb::cleanupTestCase()
 {
-    _window_manager.stop();
+    _window_manager.kill();
+    _window_manager.waitForFinished();
 }
 
 void TestCaptureCompositorXcb::cleanup()
 {
-    _compositor.stop();
+    _compositor.kill();
+    _compositor.waitForFinished();
 }
 
 void TestCaptureCompositorXcb::exact_under_a_compositor_data()
@@ -122,7 +86,9 @@ void TestCaptureCompositorXcb::exact_under_a_compositor()
     isolated.write_raw("[General]\nwidth=401\nheight=259\nx=333\ny=217\nsizeMode=custom\n");
     CaptureFrame frame;
     frame.set_output_folder(out.path());
-    QVERIFY(_compositor.start(compositor));
+    _compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _compositor.start(compositor.first(), compositor.mid(1));
+    QVERIFY(_compositor.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(frame.compositor_watch()->active(), 10000);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -17,18 +17,6 @@
 #include "support/test_support.h"
 #include "support/x_tools.h"
 
-namespace {
-
-bool window_manager_running()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
-}
-
-} // namespace
-
 class TestCaptureKeysXcb : public QObject
 {
     Q_OBJECT
@@ -61,9 +49,7 @@ void TestCaptureKeysXcb::initTestCase()
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
     }
     QVERIFY(set_root_background(pattern_image(QSize(1920, 1080))));
-    _window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(_window_manager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    QVERIFY(start_openbox(&_window_manager));
 
     // The other program: focused first, so that the window manager goes back to it whenever
     // the frame is unmapped. Line-buffered, so that every event is read at once.
