@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "command_line_capture.h"
 #include "font_preload.h"
+#include "instance_key.h"
+#include "single_instance.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
@@ -32,6 +35,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
 
+    // One windowed instance per desktop: a later start brings the first one's windows forward.
+    SingleInstance instance(
+        instance_key(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment()));
+    if (!instance.claim())
+        return 0;
+
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
     // start-up, follows before anything is painted, so both come up together.
     CaptureFrame frame(CaptureFrame::BarCreation::AfterFirstShow);
@@ -40,6 +49,8 @@ int main(int argc, char *argv[])
     frame.activateWindow();
     frame.create_control_bar();
     frame.activateWindow();
+    QObject::connect(&instance, &SingleInstance::activation_requested, &frame,
+                     &CaptureFrame::bring_to_front);
     // Decoding the icon would hold both windows back; it follows once they are painted.
     QTimer::singleShot(0, &app, [] {
         const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));

@@ -127,6 +127,33 @@ void CaptureFrame::swap_size()
     set_capture_size(capture_height, capture_width, SIZE_MODE_CUSTOM);
 }
 
+void CaptureFrame::bring_to_front()
+{
+    if (capture_in_progress)
+        return;
+    // The windows are off the screen for a moment while the desktop behind them is taken: they
+    // come back first.
+    if (_backdrop_refresh_pending) {
+        QTimer::singleShot(CAPTURE_DELAY_MS, this, &CaptureFrame::bring_to_front);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    _show_in_front();
+}
+
+void CaptureFrame::_show_in_front()
+{
+    show();
+    if (panel)
+        panel->show();
+    position_control_bar();
+    raise();
+    if (panel)
+        panel->raise();
+    activateWindow();
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -57,6 +57,9 @@ public:
     QScreen *_capture_screen() const;
 
     void capture();
+    // Shows the frame and the bar in front, restored if minimized, and activates the frame: a
+    // second start of the program asks for this. A capture under way brings them back itself.
+    void bring_to_front();
     // Replaces the platform's grabber, e.g. with one that fails.
     void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
     void choose_folder();
@@ -123,6 +126,7 @@ private:
     CaptureOutcome _save_to_file(const QImage &image, const QRect &rect, const QDateTime &time);
     CaptureOutcome _copy_to_clipboard(const QImage &image);
     void _show_after_capture();
+    void _show_in_front();
     void _report(const CaptureOutcome &outcome);
     // The failure's message: why, after the target's "could not save" or "could not copy".
     static CaptureOutcome _failure(CaptureTarget target, const QString &why);

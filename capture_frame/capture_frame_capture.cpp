@@ -137,12 +137,7 @@ CaptureOutcome CaptureFrame::_copy_to_clipboard(const QImage &image)
 
 void CaptureFrame::_show_after_capture()
 {
-    show();
-    panel->show();
-    position_control_bar();
-    raise();
-    panel->raise();
-    activateWindow();
+    _show_in_front();
     capture_in_progress = false;
 }
 

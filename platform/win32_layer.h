@@ -68,4 +68,22 @@ void attach_parent_console();
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error);
 
+// The user's Pictures folder as the shell knows it, moved or redirected as it may be, in the
+// system's own form; empty when the shell names none.
+std::wstring pictures_folder();
+
+// The number of the logon session this process runs in; 0 where it can't be read.
+unsigned long session_id();
+
+// Creates the auto-reset event of this name, or opens it when it exists (*existed says which);
+// 0 when neither works. The system drops it once the last process holding it has ended, killed
+// or not.
+std::uintptr_t open_named_event(const wchar_t *name, bool *existed);
+bool signal_event(std::uintptr_t event);
+void close_handle(std::uintptr_t handle);
+
+// Lets another process take the foreground, as this one may: a program started by the user
+// hands its turn to the instance it defers to.
+void allow_foreground_handover();
+
 } // namespace win32

@@ -47,4 +47,30 @@ bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
     return false;
 }
 
+std::wstring pictures_folder()
+{
+    return {};
+}
+
+unsigned long session_id()
+{
+    return 0;
+}
+
+std::uintptr_t open_named_event(const wchar_t *, bool *existed)
+{
+    if (existed)
+        *existed = false;
+    return 0;
+}
+
+bool signal_event(std::uintptr_t)
+{
+    return false;
+}
+
+void close_handle(std::uintptr_t) {}
+
+void allow_foreground_handover() {}
+
 } // namespace win32

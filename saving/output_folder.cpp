@@ -7,9 +7,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pictures_folder.h"
+
 QString default_output_folder()
 {
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
+    const QString home = QDir::homePath();
+    QString pictures = QDir::cleanPath(system_pictures_folder());
+    // A relative folder would put captures in the working folder, the home folder itself
+    // among the user's own files: both count as none named. (QDir compares as the file system
+    // does: without case on Windows.)
+    if (pictures.isEmpty() || QDir::isRelativePath(pictures) || QDir(pictures) == QDir(home))
+        pictures = QDir(home).filePath(QStringLiteral("Pictures"));
+    return QDir(pictures).filePath(QStringLiteral("Screenshots"));
 }
 
 namespace {

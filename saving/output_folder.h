@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Where captures go unless another folder was chosen: "Pictures/Screenshots" in the home folder.
+// Where captures go unless another folder was chosen: "Screenshots" in the system's Pictures
+// folder, or in home/Pictures where the system names none.
 QString default_output_folder();
 
 // Makes sure folder exists, creating every missing parent; empty on success, else why not.

@@ -35,6 +35,21 @@ using SetDpiAwarenessFn = HRESULT(WINAPI *)(int);
 using SetAppUserModelIdFn = HRESULT(WINAPI *)(const wchar_t *);
 using DwmFlushFn = HRESULT(WINAPI *)();
 
+// A shell folder's identifier, laid out as the system's GUID; the Pictures folder's is fixed.
+struct FolderId
+{
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+};
+constexpr FolderId PICTURES_FOLDER{
+    0x33e28130, 0x4e1e, 0x4676, {0x83, 0x5a, 0x98, 0x39, 0x5c, 0x3b, 0xc3, 0xbb}};
+// Only the path, not whether it is there: an offline share must not hold up the start.
+constexpr DWORD KNOWN_FOLDER_DONT_VERIFY = 0x4000;
+using KnownFolderPathFn = HRESULT(WINAPI *)(const FolderId *, DWORD, HANDLE, wchar_t **);
+using TaskMemFreeFn = void(WINAPI *)(void *);
+
 void *system_proc(const char *module, const char *name)
 {
     HMODULE handle = GetModuleHandleA(module);
@@ -298,6 +313,51 @@ bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *e
         return true;
     set_error(error, system_message(GetLastError()));
     return false;
+}
+
+std::wstring pictures_folder()
+{
+    const auto folder_path = find_proc<KnownFolderPathFn>("shell32.dll", "SHGetKnownFolderPath");
+    const auto free_memory = find_proc<TaskMemFreeFn>("ole32.dll", "CoTaskMemFree");
+    if (!folder_path || !free_memory)
+        return {};
+    wchar_t *path = nullptr;
+    const HRESULT result = folder_path(&PICTURES_FOLDER, KNOWN_FOLDER_DONT_VERIFY, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+    // The shell's memory is handed back even when the call failed.
+    free_memory(path);
+    return folder;
+}
+
+unsigned long session_id()
+{
+    DWORD session = 0;
+    return ProcessIdToSessionId(GetCurrentProcessId(), &session) ? session : 0;
+}
+
+std::uintptr_t open_named_event(const wchar_t *name, bool *existed)
+{
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name);
+    const bool was_there = event && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed)
+        *existed = was_there;
+    return reinterpret_cast<std::uintptr_t>(event);
+}
+
+bool signal_event(std::uintptr_t event)
+{
+    return event && SetEvent(reinterpret_cast<HANDLE>(event));
+}
+
+void close_handle(std::uintptr_t handle)
+{
+    if (handle)
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+void allow_foreground_handover()
+{
+    AllowSetForegroundWindow(ASFW_ANY);
 }
 
 } // namespace win32
