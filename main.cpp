@@ -20,7 +20,8 @@ int main(int argc, char *argv[])
     enable_per_monitor_dpi_awareness();
 
     // Only a command line naming the program's own options captures without a window.
-    if (const CommandLine command = parse_command_line(command_line_arguments(argc, argv));
+    const QStringList arguments = command_line_arguments(argc, argv);
+    if (const CommandLine command = parse_command_line(arguments);
         command.action != CommandLine::Action::Windowed)
         return run_command_line(command, argc, argv);
 
@@ -36,8 +37,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
 
     // One windowed instance per desktop: a later start brings the first one's windows forward.
-    SingleInstance instance(
-        instance_key(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment()));
+    SingleInstance instance(instance_key(QGuiApplication::platformName(),
+                                         QProcessEnvironment::systemEnvironment(), arguments));
     if (!instance.claim())
         return 0;
 

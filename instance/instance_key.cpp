@@ -37,12 +37,24 @@ QString wayland_socket(const QProcessEnvironment &environment)
     return runtime.isEmpty() ? name : QDir::cleanPath(QDir(runtime).filePath(name));
 }
 
+// The X server that the xcb platform connects to: its -display option, else DISPLAY.
+QString x11_display(const QProcessEnvironment &environment, const QStringList &arguments)
+{
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-display") ||
+            arguments.at(i) == QLatin1String("--display"))
+            return arguments.at(i + 1);
+    }
+    return environment.value(QStringLiteral("DISPLAY"));
+}
+
 } // namespace
 
-QString instance_key(const QString &platform_name, const QProcessEnvironment &environment)
+QString instance_key(const QString &platform_name, const QProcessEnvironment &environment,
+                     const QStringList &arguments)
 {
     if (platform_name == QLatin1String("xcb")) {
-        const QString server = x11_server(environment.value(QStringLiteral("DISPLAY")));
+        const QString server = x11_server(x11_display(environment, arguments));
         return server.isEmpty() ? QString() : QStringLiteral("x11 ") + server;
     }
     if (platform_name == QLatin1String("wayland") ||

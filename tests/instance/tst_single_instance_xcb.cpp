@@ -26,6 +26,7 @@ private slots:
     void command_line_runs_beside_the_first();
     void killed_first_is_taken_over();
     void another_x_server_is_another_desktop();
+    void display_option_names_the_desktop();
 
 private:
     IsolatedSettings _store;
@@ -117,11 +118,19 @@ bool above(const QList<quint64> &order, quint64 upper, quint64 lower)
 class Start
 {
 public:
-    explicit Start(const QString &display = test_display()) : _display(display)
+    enum class Naming { Environment, Option };
+
+    // On display, named by DISPLAY or by the toolkit's -display (DISPLAY then names the test's).
+    explicit Start(const QString &display = test_display(), Naming naming = Naming::Environment)
+        : _display(display)
     {
-        _process.setProcessEnvironment(environment_on(display));
+        QStringList arguments;
+        if (naming == Naming::Option)
+            arguments << QStringLiteral("-display") << display;
+        _process.setProcessEnvironment(
+            environment_on(naming == Naming::Option ? test_display() : display));
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QStringLiteral(QUENDRIX_PROGRAM), {});
+        _process.start(QStringLiteral(QUENDRIX_PROGRAM), arguments);
         _process.waitForStarted(START_MS);
     }
     ~Start()
@@ -323,6 +332,20 @@ void TestSingleInstance::another_x_server_is_another_desktop()
     QCOMPARE(here_again.exit_code(), 0);
     QCOMPARE(windows(server.display(), FRAME_TITLE).size(), 1);
     QCOMPARE(windows(test_display(), FRAME_TITLE).size(), 1);
+}
+
+void TestSingleInstance::display_option_names_the_desktop()
+{
+    const SecondServer server;
+    QVERIFY2(!server.display().isEmpty(), "no second X server");
+
+    // DISPLAY names the test's server, -display the second one, where the frame goes.
+    Start there(server.display(), Start::Naming::Option);
+    QVERIFY2(there.window(FRAME_TITLE), "the start with -display shows no frame");
+    Start here;
+    QVERIFY2(here.window(FRAME_TITLE), "the test's server counts as taken");
+    Start there_again(server.display());
+    QCOMPARE(there_again.exit_code(), 0);
 }
 
 QTEST_MAIN(TestSingleInstance)

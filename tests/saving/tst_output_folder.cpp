@@ -94,6 +94,9 @@ bool TestOutputFolder::name_pictures_folder(const QString &folder)
 
 void TestOutputFolder::follows_user_dirs_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names its Pictures folder in the registry");
+#endif
     QTest::addColumn<QByteArray>("user_dirs"); // the file's text; null for no file
     QTest::addColumn<QString>("expected");     // "~" for the home folder
 
@@ -127,9 +130,6 @@ void TestOutputFolder::follows_user_dirs_data()
 
 void TestOutputFolder::follows_user_dirs()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows names its Pictures folder in the registry");
-#endif
     QFETCH(QByteArray, user_dirs);
     QFETCH(QString, expected);
     if (!user_dirs.isNull()) {
@@ -142,6 +142,9 @@ void TestOutputFolder::follows_user_dirs()
 
 void TestOutputFolder::follows_moved_pictures_data()
 {
+#ifndef Q_OS_WIN
+    QSKIP("a moved Pictures folder is a registry value of Windows");
+#endif
     QTest::addColumn<QString>("location"); // as the Location tab writes it
     QTest::addColumn<QString>("expected"); // "~" for the home folder
 
@@ -158,9 +161,6 @@ void TestOutputFolder::follows_moved_pictures_data()
 
 void TestOutputFolder::follows_moved_pictures()
 {
-#ifndef Q_OS_WIN
-    QSKIP("a moved Pictures folder is a registry value of Windows");
-#endif
     QFETCH(QString, location);
     QFETCH(QString, expected);
     QVERIFY(name_pictures_folder(location));
