@@ -21,7 +21,10 @@ class TestSingleInstance : public QObject
 private slots:
     void init();
     void cleanup();
+    void initTestCase();
+    void cleanupTestCase();
     void second_start_brings_the_first_forward();
+    void minimized_first_comes_back();
     void starts_at_once_leave_one();
     void command_line_runs_beside_the_first();
     void killed_first_is_taken_over();
@@ -30,6 +33,8 @@ private slots:
 
 private:
     IsolatedSettings _store;
+    // openbox on the test's server where QUENDRIX_TEST_WINDOW_MANAGER is set.
+    std::unique_ptr<QProcess> _window_manager;
     // The lock and the socket of each run's claims, in a runtime folder of the test's own.
     std::unique_ptr<QTemporaryDir> _runtime;
 };
@@ -204,6 +209,27 @@ private:
 
 } // namespace
 
+void TestSingleInstance::initTestCase()
+{
+    if (!qEnvironmentVariableIsSet("QUENDRIX_TEST_WINDOW_MANAGER"))
+        return;
+    _window_manager = std::make_unique<QProcess>();
+    _window_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(_window_manager->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x_tool(test_display(), QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+            .contains("window id"),
+        20000);
+}
+
+void TestSingleInstance::cleanupTestCase()
+{
+    if (_window_manager) {
+        _window_manager->terminate();
+        _window_manager->waitForFinished(10000);
+    }
+}
+
 void TestSingleInstance::init()
 {
     _runtime = std::make_unique<QTemporaryDir>();
@@ -233,15 +259,21 @@ void TestSingleInstance::second_start_brings_the_first_forward()
     cover.activateWindow();
     const quint64 cover_id = cover.winId();
     QTRY_COMPARE(focus(test_display()), cover_id);
-    QTRY_VERIFY(above(stacking(test_display()), cover_id, frame));
-    QVERIFY(above(stacking(test_display()), cover_id, bar));
+    // A window manager keeps the frame above every normal window; without one, the cover is
+    // over both until the frame is raised.
+    if (!_window_manager) {
+        QTRY_VERIFY(above(stacking(test_display()), cover_id, frame));
+        QVERIFY(above(stacking(test_display()), cover_id, bar));
+    }
 
     Start second;
     QCOMPARE(second.exit_code(), 0);
     QVERIFY(first.running());
     QTRY_COMPARE(focus(test_display()), frame);
-    QTRY_VERIFY(above(stacking(test_display()), frame, cover_id));
-    QTRY_VERIFY(above(stacking(test_display()), bar, frame));
+    if (!_window_manager) {
+        QTRY_VERIFY(above(stacking(test_display()), frame, cover_id));
+        QTRY_VERIFY(above(stacking(test_display()), bar, frame));
+    }
     QCOMPARE(windows(test_display(), FRAME_TITLE), QList<quint64>{frame});
 
     // And again: the first keeps answering.
@@ -256,6 +288,27 @@ void TestSingleInstance::second_start_brings_the_first_forward()
     QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"}) == 0);
     QCOMPARE(first.exit_code(), 0);
     QVERIFY(QDir(_runtime->path()).isEmpty());
+}
+
+void TestSingleInstance::minimized_first_comes_back()
+{
+    if (!_window_manager)
+        QSKIP("only a window manager minimizes a window");
+    Start first;
+    const quint64 frame = first.window(FRAME_TITLE);
+    const quint64 bar = first.window(BAR_TITLE);
+    QVERIFY2(frame && bar, "the first start shows no frame and bar");
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                               {QStringLiteral("windowminimize"), QString::number(frame)}),
+             0);
+    QTRY_VERIFY(windows(test_display(), FRAME_TITLE).isEmpty());
+    QTRY_VERIFY(windows(test_display(), BAR_TITLE).isEmpty());
+
+    Start second;
+    QCOMPARE(second.exit_code(), 0);
+    QTRY_COMPARE(windows(test_display(), FRAME_TITLE), QList<quint64>{frame});
+    QTRY_COMPARE(windows(test_display(), BAR_TITLE), QList<quint64>{bar});
+    QTRY_COMPARE(focus(test_display()), frame);
 }
 
 void TestSingleInstance::starts_at_once_leave_one()
