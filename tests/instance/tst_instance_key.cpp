@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "instance_key.h"
+#include "support/test_support.h"
 
 // The key says which desktop a start belongs to: starts with equal keys are one program's.
 class TestInstanceKey : public QObject
@@ -12,20 +13,6 @@ private slots:
     void key_data();
     void key();
 };
-
-namespace {
-
-QProcessEnvironment environment_of(const QStringList &variables)
-{
-    QProcessEnvironment environment;
-    for (const QString &variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(eq), variable.mid(eq + 1));
-    }
-    return environment;
-}
-
-} // namespace
 
 void TestInstanceKey::key_data()
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Shared by the tests: a private settings folder, so that no test touches the user's store.
@@ -37,3 +39,6 @@ bool store_has(const IsolatedSettings &store, const QByteArray &line);
 // The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
 // empty text when they are equal in size and every pixel (alpha is not compared).
 QString first_difference(const QImage &actual, const QImage &expected);
+
+// An environment of exactly these "NAME=value" entries, for the tests of choices made from it.
+QProcessEnvironment environment_of(const QStringList &variables);
