@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,7 +225,7 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     bool windows_visible_at_grab = false;
     auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
         windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
-        return GrabResult{picture, QString()};
+        return GrabResult{picture};
     });
     FakeGrabber *grabber = fake.get();
     _frame->set_screen_grabber(std::move(fake));
@@ -369,13 +368,15 @@ void TestCaptureXcb::grabber_failure()
     QFETCH(QString, expected_part);
     QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
     if (kind == "reason")
-        _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("テスト用の失敗")}));
+        _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+            GrabResult{QImage(),
+                       {.cause = GrabFailure::Cause::PortalError,
+                        .detail = QStringLiteral("テスト用の失敗")}}));
     else if (kind == "silent")
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50))}));
     else
         _frame->set_screen_grabber(
             std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));
@@ -469,9 +470,7 @@ void TestCaptureXcb::choose_folder()
     QCOMPARE(_frame->output_folder, expected);
     QCOMPARE(_frame->panel->folder_button->toolTip(),
              QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(expected));
-    QSettings store(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-    QCOMPARE(store.value(QStringLiteral("outputFolder")).toString(),
-             QDir::toNativeSeparators(expected));
+    QCOMPARE(_isolated.stored(QStringLiteral("outputFolder")), QDir::toNativeSeparators(expected));
 
     QTest::qWait(300);
     QCOMPARE(finished.size(), 0);
