@@ -7,20 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pictures_folder.h"
-
-QString default_output_folder()
-{
-    const QString home = QDir::homePath();
-    QString pictures = QDir::cleanPath(system_pictures_folder());
-    // A relative folder would put captures in the working folder, the home folder itself
-    // among the user's own files: both count as none named. (QDir compares as the file system
-    // does: without case on Windows.)
-    if (pictures.isEmpty() || QDir::isRelativePath(pictures) || QDir(pictures) == QDir(home))
-        pictures = QDir(home).filePath(QStringLiteral("Pictures"));
-    return QDir(pictures).filePath(QStringLiteral("Screenshots"));
-}
-
 namespace {
 
 // The cause of a failed folder creation: one the user can act on, or the system's words.

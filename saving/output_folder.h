@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// Where captures go unless another folder was chosen: "Screenshots" in the system's Pictures
-// folder, or in home/Pictures where the system names none.
-QString default_output_folder();
-
 // Why an output folder could not be made; the messages unit puts it into words.
 struct FolderFailure
 {

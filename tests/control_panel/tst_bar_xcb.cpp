@@ -1,6 +1,7 @@
 // The control bar on real X windows without a window manager or compositor: its corners, a
 // long message on the screen at hand, and a close request from the window system.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -85,8 +86,8 @@ void TestBarXcb::init()
     _settings->write_raw("[General]\nwidth=1000\nheight=600\nx=-40\ny=60\nsizeMode=preset\n");
     _frame = std::make_unique<CaptureFrame>();
     _frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
-    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel()));
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
 }
 
 void TestBarXcb::cleanup()
@@ -97,7 +98,7 @@ void TestBarXcb::cleanup()
 
 void TestBarXcb::corners_show_the_desktop()
 {
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     const QRect bar = panel->frameGeometry();
     PatternWindow desktop(bar.adjusted(-20, -20, 20, 20));
     QVERIFY(show_and_wait_painted(&desktop));
@@ -133,7 +134,7 @@ void TestBarXcb::long_message_stays_on_screen()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    _frame->output_folder = blocker;
+    _frame->set_output_folder(blocker);
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     _frame->capture();
@@ -141,7 +142,7 @@ void TestBarXcb::long_message_stays_on_screen()
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(message.endsWith(blocker), qPrintable(message));
 
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     QLabel *shown = panel->notification;
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(shown->toolTip(), message);
@@ -152,6 +153,13 @@ void TestBarXcb::long_message_stays_on_screen()
         qPrintable(shown->text()));
     QVERIFY2(shown->text().endsWith(QStringLiteral("x/blocker")), qPrintable(shown->text()));
     QVERIFY(shown->width() >= shown->sizeHint().width());
+    // The bar takes its whole preferred width, not Qt's two thirds of the screen for a window:
+    // the message takes nothing from the size list.
+    QVERIFY2(panel->size_combo->width() >= panel->size_combo->sizeHint().width(),
+             qPrintable(QStringLiteral("size list %1 of %2, bar %3")
+                            .arg(panel->size_combo->width())
+                            .arg(panel->size_combo->sizeHint().width())
+                            .arg(panel->width())));
 
     // Inside the usable area of its screen, right above the frame.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -173,7 +181,7 @@ void TestBarXcb::long_message_stays_on_screen()
 void TestBarXcb::close_request_quits()
 {
     QVERIFY(QFile::remove(_settings->settings_file()));
-    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel->winId()); });
+    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel()->winId()); });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
@@ -182,7 +190,7 @@ void TestBarXcb::close_request_quits()
     // As a close of the frame: the settings are written and the program ends with 0.
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!_frame->isVisible());
-    QVERIFY(!_frame->panel->isVisible());
+    QVERIFY(!_frame->panel()->isVisible());
     QCOMPARE(_settings->stored(QStringLiteral("width")), QStringLiteral("1000"));
     QCOMPARE(_settings->stored(QStringLiteral("x")), QString::number(_frame->x()));
     QCOMPARE(_settings->stored(QStringLiteral("y")), QStringLiteral("60"));

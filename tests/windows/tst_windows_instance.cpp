@@ -1,4 +1,3 @@
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -8,11 +7,11 @@
 
 #include <windows.h>
 
-#include "app_constants.h"
+#include "windows/deployed_program.h"
 #include "windows/win32_test_support.h"
 
-// The deployed program (build-windows/dist) started more than once in one session, as a user
-// does from the Start menu or Explorer: one instance, whose windows come back to the front.
+// The deployed program started more than once in one session, as a user does from the Start
+// menu or Explorer: one instance, whose windows come back to the front.
 class TestWindowsInstance : public QObject
 {
     Q_OBJECT
@@ -23,104 +22,65 @@ private slots:
     void command_line_runs_beside_the_first();
     void killed_first_is_taken_over();
     void cleanupTestCase();
+
+private:
+    // Starts the program once more and waits for it to end by itself: its exit code, or -1.
+    int later_start_exit_code() const;
+
+    DeployedProgram _deployed;
 };
 
 namespace {
 
 constexpr int START_MS = 30000;
 
-QString program()
+HWND handle(const TopWindow &window)
 {
-    return QDir(QStringLiteral(QUENDRIX_DIST_DIR)).filePath(QStringLiteral("quendrix.exe"));
+    return reinterpret_cast<HWND>(window.handle);
 }
 
-QString store_key()
+void end(QProcess *process)
 {
-    return QStringLiteral("Software\\%1\\%2")
-        .arg(QLatin1String(APP_ORGANIZATION), QLatin1String(APP_NAME));
+    process->kill();
+    process->waitForFinished();
 }
-
-// One start of the program, ended when it goes out of scope.
-class Start
-{
-public:
-    explicit Start(const QStringList &arguments = {})
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedChannels);
-        _process.start(program(), arguments);
-        _process.waitForStarted(START_MS);
-    }
-    ~Start()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished();
-        }
-    }
-
-    // Waits until the process shows its frame ("Quendrix") and bar ("Quendrix ..."); false if
-    // it ends first or they don't come.
-    bool wait_for_windows()
-    {
-        const QDeadlineTimer deadline(START_MS);
-        while (!deadline.hasExpired() && _process.state() == QProcess::Running) {
-            _frame = _bar = TopWindow();
-            for (const TopWindow &window : visible_windows_of(_process.processId())) {
-                if (window.title == QLatin1String("Quendrix"))
-                    _frame = window;
-                else if (window.title.startsWith(QLatin1String("Quendrix ")))
-                    _bar = window;
-            }
-            if (_frame.handle && _bar.handle)
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    // The exit code once it ended by itself; -1 if it is still running after the start's time.
-    int exit_code()
-    {
-        if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(START_MS))
-            return -1;
-        return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
-    }
-    bool running() const { return _process.state() == QProcess::Running; }
-    void kill()
-    {
-        _process.kill();
-        _process.waitForFinished();
-    }
-    HWND frame() const { return reinterpret_cast<HWND>(_frame.handle); }
-    HWND bar() const { return reinterpret_cast<HWND>(_bar.handle); }
-
-private:
-    QProcess _process;
-    TopWindow _frame;
-    TopWindow _bar;
-};
 
 } // namespace
 
 void TestWindowsInstance::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(program()),
-             qPrintable(program() + QStringLiteral(" is missing: run make windows")));
-    delete_registry_key(store_key());
+    const QString problem = _deployed.prepare(QStringLiteral(QUENDRIX_DIST_DIR));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    delete_registry_key(program_store_key());
 }
 
 void TestWindowsInstance::cleanupTestCase()
 {
-    delete_registry_key(store_key());
+    delete_registry_key(program_store_key());
+}
+
+int TestWindowsInstance::later_start_exit_code() const
+{
+    QProcess later;
+    if (!_deployed.start(&later))
+        return -1;
+    if (!later.waitForFinished(START_MS)) {
+        end(&later);
+        return -1;
+    }
+    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
 }
 
 void TestWindowsInstance::second_start_restores_and_activates_the_first()
 {
-    Start first;
-    QVERIFY2(first.wait_for_windows(), "the first start shows no windows");
+    QProcess first;
+    TopWindow frame;
+    TopWindow bar;
+    QVERIFY2(_deployed.start_shown(&first, &frame, &bar), "the first start shows no windows");
 
     // The frame minimized from its taskbar button, and another window in front.
-    ShowWindow(first.frame(), SW_MINIMIZE);
-    QTRY_VERIFY(IsIconic(first.frame()));
+    ShowWindow(handle(frame), SW_MINIMIZE);
+    QTRY_VERIFY(IsIconic(handle(frame)));
     QWidget other;
     other.setWindowTitle(QStringLiteral("other"));
     other.setGeometry(200, 200, 400, 300);
@@ -129,49 +89,55 @@ void TestWindowsInstance::second_start_restores_and_activates_the_first()
     const auto other_handle = std::uintptr_t(other.winId());
     QTRY_VERIFY(bring_to_front(other_handle) && is_foreground(other_handle));
 
-    Start second;
-    QCOMPARE(second.exit_code(), 0);
-    QVERIFY(first.running());
-    QTRY_VERIFY_WITH_TIMEOUT(!IsIconic(first.frame()), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(is_foreground(std::uintptr_t(first.frame())), 10000);
-    QVERIFY(IsWindowVisible(first.bar()));
-    // Nothing of the second one stays on the screen.
-    QVERIFY(first.wait_for_windows());
+    QCOMPARE(later_start_exit_code(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(!IsIconic(handle(frame)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(is_foreground(frame.handle), 10000);
+    QVERIFY(IsWindowVisible(handle(bar)));
 
     // The first one answers every later start, not just one.
     QVERIFY(bring_to_front(other_handle));
     QTRY_VERIFY(is_foreground(other_handle));
-    Start third;
-    QCOMPARE(third.exit_code(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(is_foreground(std::uintptr_t(first.frame())), 10000);
+    QCOMPARE(later_start_exit_code(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(is_foreground(frame.handle), 10000);
+    end(&first);
 }
 
 void TestWindowsInstance::command_line_runs_beside_the_first()
 {
-    Start first;
-    QVERIFY2(first.wait_for_windows(), "the first start shows no windows");
+    QProcess first;
+    TopWindow frame;
+    TopWindow bar;
+    QVERIFY2(_deployed.start_shown(&first, &frame, &bar), "the first start shows no windows");
     const QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("box.png"));
-    Start capture({QStringLiteral("--capture"), QStringLiteral("0,0,64,48"),
+    QProcess capture;
+    capture.setProcessChannelMode(QProcess::ForwardedChannels);
+    capture.start(_deployed.program(),
+                  {QStringLiteral("--capture"), QStringLiteral("0,0,64,48"),
                    QStringLiteral("--output"), QDir::toNativeSeparators(path)});
-    QCOMPARE(capture.exit_code(), 0);
+    QVERIFY(capture.waitForFinished(START_MS));
+    QCOMPARE(capture.exitCode(), 0);
     QCOMPARE(QImage(path).size(), QSize(64, 48));
-    QVERIFY(first.running());
+    QCOMPARE(first.state(), QProcess::Running);
+    end(&first);
 }
 
 void TestWindowsInstance::killed_first_is_taken_over()
 {
-    {
-        Start killed;
-        QVERIFY2(killed.wait_for_windows(), "the first start shows no windows");
-        killed.kill();
-    }
-    Start next;
-    QVERIFY2(next.wait_for_windows(), "a start after a killed one shows no windows");
+    QProcess killed;
+    TopWindow frame;
+    TopWindow bar;
+    QVERIFY2(_deployed.start_shown(&killed, &frame, &bar), "the first start shows no windows");
+    end(&killed);
+
+    QProcess next;
+    QVERIFY2(_deployed.start_shown(&next, &frame, &bar),
+             "a start after a killed one shows no windows");
     // It holds the claim now: a start after it comes to it.
-    Start later;
-    QCOMPARE(later.exit_code(), 0);
-    QVERIFY(next.running());
+    QCOMPARE(later_start_exit_code(), 0);
+    QCOMPARE(next.state(), QProcess::Running);
+    end(&next);
 }
 
 QTEST_MAIN(TestWindowsInstance)

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "output_folder.h"
+#include "pictures_folder.h"
 
 namespace {
 
@@ -68,6 +68,18 @@ std::optional<int> setting_int_value(const QVariant &value)
     default:
         return std::nullopt;
     }
+}
+
+QString default_output_folder()
+{
+    const QString home = QDir::homePath();
+    QString pictures = QDir::cleanPath(system_pictures_folder());
+    // A relative folder would put captures in the working folder, the home folder itself
+    // among the user's own files: both count as none named. (QDir compares as the file system
+    // does: without case on Windows.)
+    if (pictures.isEmpty() || QDir::isRelativePath(pictures) || QDir(pictures) == QDir(home))
+        pictures = QDir(home).filePath(QStringLiteral("Pictures"));
+    return QDir(pictures).filePath(QStringLiteral("Screenshots"));
 }
 
 QString output_folder_value(const QVariant &value)

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "output_folder.h"
 #include "setting_value.h"
 #include "win32_layer.h"
 
