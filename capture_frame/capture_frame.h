@@ -54,9 +54,6 @@ public:
     void set_capture_size(int width, int height, const QString &mode);
     void swap_size();
     void capture();
-    // Shows the frame and the bar in front, restored if minimized, and activates the frame: a
-    // second start of the program asks for this. A capture under way brings them back itself.
-    void bring_to_front();
     void choose_folder();
     // Takes folder as the output folder, as a choice in the folder chooser does: the bar shows
     // it and the store has it at once.
@@ -64,6 +61,9 @@ public:
     void position_control_bar();
     // Makes the bar, filled, wired and placed, and shows it if the frame is shown; once.
     void create_control_bar();
+    // Shows the frame and the bar in front, restored if minimized, and activates the frame: a
+    // second start of the program asks for this. A capture under way brings them back itself.
+    void bring_to_front();
 
     // The state, to read.
     int capture_width() const { return _capture_width; }
