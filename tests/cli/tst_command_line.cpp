@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "support/root_background.h"
 #include "support/test_support.h"
@@ -160,6 +161,14 @@ void TestCommandLine::saves_box_data()
     QTest::newRow("wholly off the screen") << QRect(5000, 5000, 10, 10);
     QTest::newRow("one pixel") << QRect(1279, 799, 1, 1);
     QTest::newRow("widest, mostly off") << QRect(-8000, 10, 16384, 2);
+    // The edges the parser accepts: every coordinate within int, right and bottom included.
+    constexpr int LOWEST = std::numeric_limits<int>::min();
+    constexpr int HIGHEST = std::numeric_limits<int>::max();
+    QTest::newRow("left at the smallest int") << QRect(LOWEST, 10, 10, 10);
+    QTest::newRow("top at the smallest int") << QRect(10, LOWEST, 10, 10);
+    QTest::newRow("widest, from the smallest int") << QRect(LOWEST, LOWEST, 16384, 3);
+    QTest::newRow("right edge at the largest int") << QRect(HIGHEST - 10, 10, 10, 10);
+    QTest::newRow("bottom edge at the largest int") << QRect(10, HIGHEST - 16384, 20, 16384);
 }
 
 void TestCommandLine::saves_box()
@@ -273,6 +282,10 @@ void TestCommandLine::malformed_data()
     QTest::newRow("negative height") << capture("0,0,10,-5");
     QTest::newRow("x beyond int") << capture("99999999999,0,10,10");
     QTest::newRow("right edge beyond int") << capture("2147483640,0,10,10");
+    QTest::newRow("right edge one past int") << capture("2147483638,0,10,10");
+    QTest::newRow("x one below int") << capture("-2147483649,0,10,10");
+    QTest::newRow("y one below int") << capture("0,-2147483649,10,10");
+    QTest::newRow("bottom edge one past int") << capture("0,2147483647,10,1");
     QTest::newRow("unknown option") << (capture("0,0,10,10") << QStringLiteral("--bogus"));
     QTest::newRow("stray argument") << (capture("0,0,10,10") << QStringLiteral("extra"));
     QTest::newRow("output without capture")
