@@ -11,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a closed standard output must not become, say, the display
+    // connection, which a PNG for standard output would then be written into.
+    prepare_standard_streams();
     // All of these must run before the application object exists.
     choose_platform();
     disable_toolkit_scaling();

@@ -9,6 +9,13 @@
 // otherwise the directory holding the executable. Does not check that the file exists.
 QString resource_path(const QString &relative_path);
 
+// Makes the standard streams safe to write to, before anything opens a file: each of the
+// descriptors 0, 1 and 2 that is closed gets /dev/null, so that no file or connection opened
+// later takes its number (read-only: a write to an output that was closed still fails, as it
+// would have), and a pipe whose reader is gone fails the write instead of ending the process.
+// Nothing where the streams are no such numbers and no such signal exists (Windows).
+void prepare_standard_streams();
+
 // Makes the process per-monitor DPI aware on Windows; nothing elsewhere.
 void enable_per_monitor_dpi_awareness();
 

@@ -14,8 +14,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/root_background.h"
 #include "support/test_support.h"
@@ -61,6 +66,8 @@ private slots:
     void output_file();
     void output_onto_existing_file();
     void output_to_stdout_through_a_pipe();
+    void output_to_failing_stdout_data();
+    void output_to_failing_stdout();
     void malformed_data();
     void malformed();
     void help_and_version();
@@ -72,8 +79,9 @@ private slots:
 
 private:
     // Runs the program with arguments and counts the windows mapped on the root meanwhile.
-    Run run(const QStringList &arguments,
-            const QString &program = QStringLiteral(QUENDRIX_PROGRAM));
+    // in_child, where given, runs in the child between the fork and the program's start.
+    Run run(const QStringList &arguments, const QString &program = QStringLiteral(QUENDRIX_PROGRAM),
+            const std::function<void()> &in_child = {});
     int mapped_since_last_look();
     // The windows mapped on the root since the last look, where the server placed them.
     QList<QRect> mapped_windows();
@@ -133,10 +141,13 @@ QString TestCommandLine::settings_text() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-Run TestCommandLine::run(const QStringList &arguments, const QString &command)
+Run TestCommandLine::run(const QStringList &arguments, const QString &command,
+                         const std::function<void()> &in_child)
 {
     mapped_since_last_look();
     QProcess program;
+    if (in_child)
+        program.setChildProcessModifier(in_child);
     program.start(command, arguments);
     Run result;
     if (!program.waitForFinished(30000)) {
@@ -263,6 +274,50 @@ void TestCommandLine::output_to_stdout_through_a_pipe()
                                .copy();
     const QString difference = first_difference(decoded, expected_capture(_desktop, box, _screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommandLine::output_to_failing_stdout_data()
+{
+    QTest::addColumn<QString>("stdout_is");
+    QTest::addColumn<int>("error_code");
+    QTest::newRow("closed") << "closed" << EBADF;
+    QTest::newRow("a full disk") << "/dev/full" << ENOSPC;
+    QTest::newRow("a pipe nobody reads") << "pipe" << EPIPE;
+}
+
+void TestCommandLine::output_to_failing_stdout()
+{
+    // Standard output set up in the child, where the process channel left it: QProcess can
+    // neither close it nor hand over a pipe without a reader.
+    QFETCH(QString, stdout_is);
+    QFETCH(int, error_code);
+    int pipe_ends[2] = {-1, -1};
+    if (stdout_is == QLatin1String("pipe")) {
+        QVERIFY(::pipe(pipe_ends) == 0);
+        ::close(pipe_ends[0]);
+    }
+    // Only plain values in the child: it runs between the fork and the exec.
+    const int pipe_end = pipe_ends[1];
+    const QByteArray device =
+        stdout_is.startsWith(QLatin1Char('/')) ? stdout_is.toLocal8Bit() : QByteArray();
+    const char *const device_path = device.isEmpty() ? nullptr : device.constData();
+    const auto set_up_stdout = [pipe_end, device_path] {
+        ::close(STDOUT_FILENO);
+        if (pipe_end >= 0)
+            ::dup2(pipe_end, STDOUT_FILENO);
+        else if (device_path)
+            ::open(device_path, O_WRONLY);
+    };
+    const Run result = run({QStringLiteral("--capture"), QStringLiteral("1250,700,120,90"),
+                            QStringLiteral("--output"), QStringLiteral("-")},
+                           QStringLiteral(QUENDRIX_PROGRAM), set_up_stdout);
+    if (pipe_end >= 0)
+        ::close(pipe_end);
+    // The write fails in the system's own words, and the process says so rather than dying or
+    // writing the picture into whatever took descriptor 1.
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(NOT_SAVED + qt_error_string(error_code)), qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
 }
 
 void TestCommandLine::malformed_data()
