@@ -16,6 +16,12 @@ QString resource_path(const QString &relative_path);
 // Nothing where the streams are no such numbers and no such signal exists (Windows).
 void prepare_standard_streams();
 
+// Gives the widgets the toolkit draws itself (the folder chooser, the entries' menu) Qt's own
+// Japanese texts, whatever the user's language, so that they match the program's. They come
+// from a translations folder in the resource base directory (the Windows folder has one) or
+// else from Qt's; false, and the toolkit's English, where neither holds them.
+bool install_toolkit_translations();
+
 // Makes the process per-monitor DPI aware on Windows; nothing elsewhere.
 void enable_per_monitor_dpi_awareness();
 
