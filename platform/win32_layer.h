@@ -5,9 +5,9 @@
 
 #include "edges.h"
 
-// Every Win32 call of the program sits behind these functions. Standard C++ only, so the layer
-// builds with mingw-w64 and its tests run under wine. win32_layer_windows.cpp implements it on
-// Windows; win32_layer_none.cpp makes every call a no-op elsewhere.
+// Every Win32 call of the program sits behind these functions. Standard C++ only, so that
+// <windows.h> and its macros stay out of every other source. win32_layer_windows.cpp implements
+// it on Windows; win32_layer_none.cpp makes every call a no-op elsewhere.
 namespace win32 {
 
 inline constexpr int GWL_EXSTYLE_INDEX = -20;

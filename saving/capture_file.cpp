@@ -12,6 +12,7 @@
 #include "capture_names.h"
 #include "file_claim.h"
 #include "output_folder.h"
+#include "save_steps.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ QString open_failure(const QTemporaryFile &temp, const QString &folder)
     return QStringLiteral("フォルダに書き込めません（%1）: %2").arg(temp.errorString(), native);
 }
 
-QString write_failure(const QString &error, const QString &folder, const QImage &image)
+// disk_full is judged while the partial file was still there, as the write saw the disk; the
+// free space is read now, with it gone, since that is what the user has to make room from.
+QString write_failure(const QString &error, const QString &folder, bool disk_full)
 {
     const QString native = QDir::toNativeSeparators(folder);
-    if (disk_nearly_full(folder, image.sizeInBytes()))
+    if (disk_full)
         return QStringLiteral("ディスクの空き容量が足りません（残り %1 KB）: %2")
             .arg(QStorageInfo(folder).bytesAvailable() / 1024)
             .arg(native);
@@ -58,20 +61,25 @@ QString temporary_template(const QString &folder)
 QString write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
                    QString *part_path)
 {
+    save_step("open the temporary file");
     QTemporaryFile temp(temporary_template(folder));
     if (!temp.open())
         return open_failure(temp, folder);
+    save_step("write the temporary file");
     QString error = write_png(image, &temp, png_text_chunks(info));
     if (error.isEmpty() && !temp.flush())
         error = temp.errorString();
     if (error.isEmpty()) {
+        give_usual_permissions(temp);
         temp.close();
         if (temp.error() != QFileDevice::NoError)
             error = temp.errorString();
     }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    if (!error.isEmpty())
-        return write_failure(error, folder, image);
+    if (!error.isEmpty()) {
+        const bool disk_full = disk_nearly_full(folder, image.sizeInBytes());
+        temp.remove();
+        return write_failure(error, folder, disk_full);
+    }
     // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
     // object goes at the end of this scope, and the file stays until it is claimed or removed.
     *part_path = temp.fileName();
@@ -95,6 +103,9 @@ QString taken_failure(const QString &path)
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
+    // Before the name is chosen, so that a placeholder a killed save left gives its name back;
+    // and before this save has a temporary file that a dead claim's could be mistaken for.
+    remove_dead_claims(folder);
     QString part_path;
     if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
         return {QString(), error};
@@ -131,6 +142,7 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
     const QString folder = QFileInfo(target).absolutePath();
     if (const QString failure = make_output_folder(folder); !failure.isEmpty())
         return {QString(), failure};
+    remove_dead_claims(folder);
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
         return {QString(), taken_failure(target)};

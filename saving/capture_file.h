@@ -17,7 +17,9 @@ struct SavedCapture
 // next_path gives: it is asked after the file is written, and again whenever another program
 // took that name meanwhile. The file is written completely under a temporary name and then
 // claimed in one step, so no file is ever replaced and no half-written file ever carries a
-// final name. On failure nothing of the file is left behind.
+// final name. On failure nothing of the file is left behind; where a file system makes the
+// claim hold the name with an empty placeholder for a moment, this save first clears away
+// what a save killed in that moment left.
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info);
 

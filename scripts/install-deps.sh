@@ -10,7 +10,7 @@ run_packages="qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-    grim qt6-wayland clang-format"
+    grim qt6-wayland clang-format dosfstools fusefat"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
 bench_packages="scrot time"
 # The Windows build: mingw-w64, and what scripts/build-qt-mingw.sh needs to build Qt from

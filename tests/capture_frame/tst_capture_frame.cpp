@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +32,6 @@ class TestCaptureFrame : public QObject
 
 private slots:
     void first_run_on_empty_store();
-    void constructed_numbers();
     void stored_values_data();
     void stored_values();
     void unknown_size_mode_is_written_back();
@@ -42,8 +39,8 @@ private slots:
     void set_capture_size();
     void swap_in_preset_mode_gives_custom();
     void close_writes_settings();
-    void shortcuts_are_application_wide();
-    void escape_quits_while_bar_has_focus();
+    void shortcuts_work_in_every_window_data();
+    void shortcuts_work_in_every_window();
 };
 
 void TestCaptureFrame::first_run_on_empty_store()
@@ -64,40 +61,6 @@ void TestCaptureFrame::first_run_on_empty_store()
     QVERIFY(!store.exists());
 }
 
-// The design's numbers as the constructors set them, in one place.
-void TestCaptureFrame::constructed_numbers()
-{
-    IsolatedSettings store;
-    CaptureFrame frame;
-    const ControlPanel *panel = frame.panel;
-    const QLayout *row = panel->layout();
-    const QLayout *custom_row = panel->custom_widget->layout();
-    QVERIFY(row && custom_row);
-    struct Number
-    {
-        const char *what;
-        QVariant actual;
-        QVariant expected;
-    };
-    const Number numbers[] = {
-        {"settings save delay (ms)", frame._settings_save_timer->interval(), 220},
-        {"settings save timer single-shot", frame._settings_save_timer->isSingleShot(), true},
-        {"frame shortcuts", frame.shortcuts.size(), 3},
-        {"bar margins", QVariant::fromValue(row->contentsMargins()),
-         QVariant::fromValue(QMargins(7, 6, 7, 6))},
-        {"bar spacing", row->spacing(), 5},
-        {"size list minimum width", panel->size_combo->minimumWidth(), 138},
-        {"custom row margins", QVariant::fromValue(custom_row->contentsMargins()),
-         QVariant::fromValue(QMargins(0, 0, 0, 0))},
-        {"custom row spacing", custom_row->spacing(), 4},
-    };
-    for (const Number &number : numbers)
-        QVERIFY2(number.actual == number.expected,
-                 qPrintable(QStringLiteral("%1: %2, expected %3")
-                                .arg(QLatin1String(number.what), QDebug::toString(number.actual),
-                                     QDebug::toString(number.expected))));
-}
-
 void TestCaptureFrame::stored_values_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -113,8 +76,6 @@ void TestCaptureFrame::stored_values_data()
         << QByteArray("width=12abc\nheight=630\n") << QSize(1000, 630) << fallback << "preset";
     QTest::newRow("empty texts take the defaults")
         << QByteArray("width=\nheight=\nx=\ny=\n") << QSize(1000, 600) << fallback << "preset";
-    QTest::newRow("decimal point in text")
-        << QByteArray("width=1234.7\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("text with spaces and sign") << QByteArray("width=\" +640 \"\nheight=\" 480\"\n")
                                                << QSize(640, 480) << fallback << "preset";
 #ifndef Q_OS_WIN
@@ -133,14 +94,27 @@ void TestCaptureFrame::stored_values_data()
 #endif
     QTest::newRow("10 reads as 50")
         << QByteArray("width=10\nheight=10\n") << QSize(50, 50) << fallback << "preset";
+    QTest::newRow("0 and -1 read as 50")
+        << QByteArray("width=0\nheight=-1\n") << QSize(50, 50) << fallback << "preset";
     QTest::newRow("20000 reads as 16384") << QByteArray("width=20000\nheight=99999999999\n")
                                           << QSize(16384, 16384) << fallback << "preset";
+    QTest::newRow("int limits clamped") << QByteArray("width=-2147483648\nheight=2147483647\n")
+                                        << QSize(50, 16384) << fallback << "preset";
     QTest::newRow("list is no number")
         << QByteArray("width=1, 2\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position wholly off the desktop falls back")
         << QByteArray("x=5000\ny=-3000\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position overlapping by one pixel stays")
         << QByteArray("x=-79\ny=-79\n") << QSize(1000, 600) << QPoint(-79, -79) << "preset";
+    // The offscreen platform's one screen is the whole desktop.
+    const QPoint last_pixel = QGuiApplication::primaryScreen()->geometry().bottomRight();
+    QTest::newRow("position in the last pixel stays")
+        << QStringLiteral("x=%1\ny=%2\n").arg(last_pixel.x()).arg(last_pixel.y()).toUtf8()
+        << QSize(1000, 600) << last_pixel << "preset";
+    QTest::newRow("position at INT_MAX falls back")
+        << QByteArray("x=2147483647\ny=2147483647\n") << QSize(1000, 600) << fallback << "preset";
+    QTest::newRow("position at INT_MIN falls back")
+        << QByteArray("x=-2147483648\ny=-2147483648\n") << QSize(1000, 600) << fallback << "preset";
     QTest::newRow("position text unreadable")
         << QByteArray("x=left\ny=200\n") << QSize(1000, 600) << QPoint(40, 200) << "preset";
     QTest::newRow("custom mode") << QByteArray("sizeMode=custom\n") << QSize(1000, 600) << fallback
@@ -177,11 +151,10 @@ void TestCaptureFrame::unknown_size_mode_is_written_back()
     // Shown as a custom size, yet not changed by showing it.
     QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
     frame._save_settings();
-    QVERIFY2(store_has(store, "sizeMode=weird"), read_store(store).constData());
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("weird"));
     // Written in the platform's own form.
-    QVERIFY2(
-        store_has(store, "outputFolder=" + QDir::toNativeSeparators("/tmp/elsewhere").toUtf8()),
-        read_store(store).constData());
+    QCOMPARE(store.stored(QStringLiteral("outputFolder")),
+             QDir::toNativeSeparators(QStringLiteral("/tmp/elsewhere")));
 }
 
 void TestCaptureFrame::set_capture_size_data()
@@ -214,9 +187,9 @@ void TestCaptureFrame::set_capture_size()
     QVERIFY(!frame._programmatic_geometry);
     QVERIFY(!frame._settings_save_timer->isActive());
     // Written at once, with the clamped values.
-    QVERIFY(store_has(store, "width=" + QByteArray::number(expected.width())));
-    QVERIFY(store_has(store, "height=" + QByteArray::number(expected.height())));
-    QVERIFY(store_has(store, "sizeMode=" + mode.toUtf8()));
+    QCOMPARE(store.stored(QStringLiteral("width")), QString::number(expected.width()));
+    QCOMPARE(store.stored(QStringLiteral("height")), QString::number(expected.height()));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), mode);
 }
 
 void TestCaptureFrame::swap_in_preset_mode_gives_custom()
@@ -234,7 +207,7 @@ void TestCaptureFrame::swap_in_preset_mode_gives_custom()
     frame.swap_size();
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
     QCOMPARE(frame.size_mode, QStringLiteral("custom"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestCaptureFrame::close_writes_settings()
@@ -251,50 +224,63 @@ void TestCaptureFrame::close_writes_settings()
     frame.move(321, 234);
     frame._settings_save_timer->stop();
     QVERIFY(frame.close());
-    QVERIFY2(store_has(store, "width=777"), read_store(store).constData());
-    QVERIFY(store_has(store, "x=321"));
-    QVERIFY(store_has(store, "y=234"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("777"));
+    QCOMPARE(store.stored(QStringLiteral("x")), QStringLiteral("321"));
+    QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("234"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
     QVERIFY(!frame.panel->isVisible());
 }
 
-void TestCaptureFrame::shortcuts_are_application_wide()
+void TestCaptureFrame::shortcuts_work_in_every_window_data()
 {
-    IsolatedSettings store;
-    CaptureFrame frame;
-    const QList<QKeySequence> keys{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                                   QKeySequence(Qt::Key_Escape)};
-    QCOMPARE(frame.shortcuts.size(), keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        QCOMPARE(frame.shortcuts.at(i)->key(), keys.at(i));
-        QCOMPARE(frame.shortcuts.at(i)->context(), Qt::ApplicationShortcut);
-        QCOMPARE(frame.shortcuts.at(i)->parent(), &frame);
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("quits"); // or else starts a capture
+    for (const char *where : {"frame", "size list", "width entry"}) {
+        QTest::addRow("Return, %s", where) << where << int(Qt::Key_Return) << 0 << false;
+        QTest::addRow("keypad Enter, %s", where)
+            << where << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::addRow("Escape, %s", where) << where << int(Qt::Key_Escape) << 0 << true;
     }
 }
 
-void TestCaptureFrame::escape_quits_while_bar_has_focus()
+void TestCaptureFrame::shortcuts_work_in_every_window()
 {
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, quits);
     IsolatedSettings store;
     CaptureFrame frame;
+    frame.set_capture_size(300, 200, QStringLiteral("custom"));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    frame.panel->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.panel));
-    frame.panel->size_combo->setFocus();
-    QTRY_VERIFY(frame.panel->size_combo->hasFocus());
+    QWidget *target = &frame;
+    if (where == QLatin1String("size list"))
+        target = frame.panel->size_combo;
+    else if (where == QLatin1String("width entry"))
+        target = frame.panel->width_edit;
+    // The bar is a window of its own: the keys work while it, not the frame, is active.
+    target->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target->window()));
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
 
-    bool pressed = false;
-    QTimer::singleShot(0, frame.panel, [&] {
-        pressed = true;
-        QTest::keyClick(frame.panel->size_combo, Qt::Key_Escape);
+    // What the key does ends the loop: a quit with 0, a capture (which fails here, nothing
+    // can read this platform's screen) with CAPTURED, and nothing at all with TIMED_OUT.
+    constexpr int CAPTURED = 5;
+    constexpr int TIMED_OUT = 3;
+    connect(&frame, &CaptureFrame::capture_finished, qApp,
+            [] { QCoreApplication::exit(CAPTURED); });
+    QTimer::singleShot(0, target, [&] {
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     });
-    // A loop that Escape fails to end is stopped with a code the test rejects.
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(TIMED_OUT); });
     guard.start(5000);
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(pressed);
+    QCOMPARE(QCoreApplication::exec(), quits ? 0 : CAPTURED);
 }
 
 QTEST_MAIN(TestCaptureFrame)

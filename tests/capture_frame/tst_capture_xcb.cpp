@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,9 +468,7 @@ void TestCaptureXcb::choose_folder()
     QCOMPARE(_frame->output_folder, expected);
     QCOMPARE(_frame->panel->folder_button->toolTip(),
              QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(expected));
-    QSettings store(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-    QCOMPARE(store.value(QStringLiteral("outputFolder")).toString(),
-             QDir::toNativeSeparators(expected));
+    QCOMPARE(_isolated.stored(QStringLiteral("outputFolder")), QDir::toNativeSeparators(expected));
 
     QTest::qWait(300);
     QCOMPARE(finished.size(), 0);

@@ -54,7 +54,6 @@ private slots:
 
 private:
     void verify_bar_above();
-    QString stored(const QString &key) const { return stored_value(store->settings_file(), key); }
 
     std::optional<IsolatedSettings> store;
     std::unique_ptr<CaptureFrame> frame;
@@ -164,8 +163,8 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
             write - previous_move >= EARLIEST_SAVE_MS,
             qPrintable(QStringLiteral("written %1 ms after a move").arg(write - previous_move)));
     }
-    QCOMPARE(stored(QStringLiteral("x")), QString::number(end.x()));
-    QCOMPARE(stored(QStringLiteral("y")), QString::number(end.y()));
+    QCOMPARE(store->stored(QStringLiteral("x")), QString::number(end.x()));
+    QCOMPARE(store->stored(QStringLiteral("y")), QString::number(end.y()));
 
     const qsizetype before_release = watch->writes().size();
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
@@ -180,8 +179,8 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
     QCOMPARE(frame->size_mode, QStringLiteral("preset"));
     QCOMPARE(frame->capture_width, 1000);
     QCOMPARE(frame->capture_height, 600);
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
-    QCOMPARE(stored(QStringLiteral("width")), QStringLiteral("1000"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
+    QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("1000"));
     QCOMPARE(frame->panel->size_combo->currentIndex(), 0);
 }
 
@@ -247,11 +246,11 @@ void TestFrameDrag::edge_drag_resizes()
     QTRY_VERIFY(frame->resize_edges.empty());
     watch->poll();
     QCOMPARE(watch->writes().size(), before_release + 1);
-    QCOMPARE(stored(QStringLiteral("width")), QString::number(expected.width() - 6));
-    QCOMPARE(stored(QStringLiteral("height")), QString::number(expected.height() - 6));
-    QCOMPARE(stored(QStringLiteral("x")), QString::number(expected.x()));
-    QCOMPARE(stored(QStringLiteral("y")), QString::number(expected.y()));
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QCOMPARE(store->stored(QStringLiteral("width")), QString::number(expected.width() - 6));
+    QCOMPARE(store->stored(QStringLiteral("height")), QString::number(expected.height() - 6));
+    QCOMPARE(store->stored(QStringLiteral("x")), QString::number(expected.x()));
+    QCOMPARE(store->stored(QStringLiteral("y")), QString::number(expected.y()));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 
     ControlPanel *panel = frame->panel;
     QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);

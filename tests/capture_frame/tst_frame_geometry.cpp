@@ -4,6 +4,7 @@
 
 #include "app_constants.h"
 #include "frame_geometry.h"
+#include "support/edge_names.h"
 
 using RectList = QList<QRect>;
 Q_DECLARE_METATYPE(RectList)
@@ -16,19 +17,6 @@ constexpr int INT_MIN_VALUE = std::numeric_limits<int>::min();
 // Two monitors side by side, the right one shorter: the toolkit's order is A, B.
 const QRect SCREEN_A(0, 0, 1280, 800);
 const QRect SCREEN_B(1280, 0, 1024, 768);
-
-// "left,top" and the like, so that table rows read as the edges they drag.
-EdgeSet edges_from(const QString &names)
-{
-    EdgeSet edges;
-    for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        edges.left |= name == QLatin1String("left");
-        edges.right |= name == QLatin1String("right");
-        edges.top |= name == QLatin1String("top");
-        edges.bottom |= name == QLatin1String("bottom");
-    }
-    return edges;
-}
 
 } // namespace
 
@@ -228,12 +216,12 @@ void TestFrameGeometry::resized_geometry_data()
     QTest::newRow("right") << start << "right" << QPoint(10, 99) << QRect(100, 100, 216, 106);
     QTest::newRow("top") << start << "top" << QPoint(99, 10) << QRect(100, 110, 206, 96);
     QTest::newRow("bottom") << start << "bottom" << QPoint(99, -10) << QRect(100, 100, 206, 96);
-    QTest::newRow("top-left") << start << "left,top" << QPoint(-20, -30) << QRect(80, 70, 226, 136);
-    QTest::newRow("top-right") << start << "right,top" << QPoint(20, -30)
+    QTest::newRow("top-left") << start << "left top" << QPoint(-20, -30) << QRect(80, 70, 226, 136);
+    QTest::newRow("top-right") << start << "right top" << QPoint(20, -30)
                                << QRect(100, 70, 226, 136);
-    QTest::newRow("bottom-left") << start << "left,bottom" << QPoint(-20, 30)
+    QTest::newRow("bottom-left") << start << "left bottom" << QPoint(-20, 30)
                                  << QRect(80, 100, 226, 136);
-    QTest::newRow("bottom-right") << start << "right,bottom" << QPoint(20, 30)
+    QTest::newRow("bottom-right") << start << "right bottom" << QPoint(20, 30)
                                   << QRect(100, 100, 226, 136);
     QTest::newRow("left dragged past the right edge")
         << start << "left" << QPoint(1000, 0) << QRect(250, 100, 56, 106);
@@ -252,7 +240,7 @@ void TestFrameGeometry::resized_geometry_data()
     QTest::newRow("bottom grown beyond the maximum")
         << start << "bottom" << QPoint(0, 100000) << QRect(100, 100, 206, 16390);
     QTest::newRow("corner clamped on both axes")
-        << start << "left,top" << QPoint(1000, 1000) << QRect(250, 150, 56, 56);
+        << start << "left top" << QPoint(1000, 1000) << QRect(250, 150, 56, 56);
 }
 
 void TestFrameGeometry::resized_geometry()

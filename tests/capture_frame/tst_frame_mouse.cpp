@@ -1,5 +1,4 @@
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -14,7 +13,7 @@
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
-#include "support/store_watch.h"
+#include "support/edge_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,14 +30,6 @@ int at(int value, int size)
     if (value == MID)
         return size / 2;
     return value >= 0 ? value : size + value;
-}
-
-EdgeSet edges_from(const QString &names)
-{
-    return EdgeSet{.left = names.contains(QLatin1String("left")),
-                   .right = names.contains(QLatin1String("right")),
-                   .top = names.contains(QLatin1String("top")),
-                   .bottom = names.contains(QLatin1String("bottom"))};
 }
 
 } // namespace
@@ -78,7 +69,6 @@ private:
     void send_mouse(QEvent::Type type, QPoint local, Qt::MouseButton button,
                     Qt::MouseButtons buttons);
     void verify_bar_above();
-    QString stored(const QString &key) const { return stored_value(store->settings_file(), key); }
 
     std::optional<IsolatedSettings> store;
     std::unique_ptr<CaptureFrame> frame;
@@ -277,16 +267,16 @@ void TestFrameMouse::resize_from_global_without_press()
 
 void TestFrameMouse::resize_leaves_writing_to_release_and_timer()
 {
-    QVERIFY(QFile::remove(store->settings_file()));
+    QVERIFY(store->remove());
     frame->resize_edges = edges_from(QStringLiteral("right"));
     frame->resize_start_geometry = frame->geometry();
     frame->resize_start_global = QPoint(0, 0);
     frame->_resize_from_global(QPoint(50, 0));
-    QVERIFY2(!QFile::exists(store->settings_file()), "the resize itself wrote the store");
+    QVERIFY2(!store->exists(), "the resize itself wrote the store");
     // The resize handler's timer writes the store on its own if no release comes.
-    QTRY_VERIFY(QFile::exists(store->settings_file()));
-    QCOMPARE(stored(QStringLiteral("width")), QStringLiteral("350"));
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QTRY_VERIFY(store->exists());
+    QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("350"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestFrameMouse::other_buttons_start_nothing_data()
@@ -303,7 +293,7 @@ void TestFrameMouse::other_buttons_start_nothing()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(QPoint, press);
-    QVERIFY(QFile::remove(store->settings_file()));
+    QVERIFY(store->remove());
 
     send_mouse(QEvent::MouseButtonPress, press, button, button);
     QVERIFY(!frame->drag_offset);
@@ -318,7 +308,7 @@ void TestFrameMouse::other_buttons_start_nothing()
     send_mouse(QEvent::MouseButtonRelease, press + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(frame->geometry(), START);
     QCOMPARE(frame->size_mode, QStringLiteral("preset"));
-    QVERIFY2(!QFile::exists(store->settings_file()), "the store was written without a drag");
+    QVERIFY2(!store->exists(), "the store was written without a drag");
 }
 
 void TestFrameMouse::press_release_saves_data()
@@ -337,7 +327,7 @@ void TestFrameMouse::press_release_saves()
 {
     QFETCH(QPoint, press);
     QFETCH(bool, resizing);
-    QVERIFY(QFile::remove(store->settings_file()));
+    QVERIFY(store->remove());
 
     send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(frame->resize_edges.empty(), !resizing);
@@ -347,15 +337,15 @@ void TestFrameMouse::press_release_saves()
         QCOMPARE(*frame->resize_start_global, START.topLeft() + press);
     else
         QCOMPARE(*frame->drag_offset, press);
-    QVERIFY(!QFile::exists(store->settings_file()));
+    QVERIFY(!store->exists());
 
     send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
     // Written by the release itself, not by a timer later.
-    QVERIFY2(QFile::exists(store->settings_file()), "press and release did not save");
-    QCOMPARE(stored(QStringLiteral("x")), QStringLiteral("100"));
-    QCOMPARE(stored(QStringLiteral("y")), QStringLiteral("200"));
-    QCOMPARE(stored(QStringLiteral("width")), QStringLiteral("300"));
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
+    QVERIFY2(store->exists(), "press and release did not save");
+    QCOMPARE(store->stored(QStringLiteral("x")), QStringLiteral("100"));
+    QCOMPARE(store->stored(QStringLiteral("y")), QStringLiteral("200"));
+    QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("300"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
     QVERIFY(!frame->drag_offset);
     QVERIFY(frame->resize_edges.empty());
     QVERIFY(!frame->resize_start_geometry);
@@ -381,11 +371,11 @@ void TestFrameMouse::corner_press_resizes_diagonally()
 
     send_mouse(QEvent::MouseButtonRelease, corner, Qt::LeftButton, Qt::NoButton,
                global + QPoint(-20, -30));
-    QCOMPARE(stored(QStringLiteral("width")), QStringLiteral("320"));
-    QCOMPARE(stored(QStringLiteral("height")), QStringLiteral("230"));
-    QCOMPARE(stored(QStringLiteral("x")), QStringLiteral("80"));
-    QCOMPARE(stored(QStringLiteral("y")), QStringLiteral("170"));
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("320"));
+    QCOMPARE(store->stored(QStringLiteral("height")), QStringLiteral("230"));
+    QCOMPARE(store->stored(QStringLiteral("x")), QStringLiteral("80"));
+    QCOMPARE(store->stored(QStringLiteral("y")), QStringLiteral("170"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
     QCOMPARE(frame->cursor().shape(), Qt::SizeFDiagCursor);
 }
 
@@ -404,9 +394,9 @@ void TestFrameMouse::interior_drag_moves_and_keeps_mode()
                global + QPoint(37, 23));
     QCOMPARE(frame->size_mode, QStringLiteral("preset"));
     QCOMPARE(frame->capture_width, 300);
-    QCOMPARE(stored(QStringLiteral("x")), QStringLiteral("137"));
-    QCOMPARE(stored(QStringLiteral("y")), QStringLiteral("223"));
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
+    QCOMPARE(store->stored(QStringLiteral("x")), QStringLiteral("137"));
+    QCOMPARE(store->stored(QStringLiteral("y")), QStringLiteral("223"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
 }
 
 void TestFrameMouse::edge_press_without_growth_still_goes_custom()
@@ -426,7 +416,7 @@ void TestFrameMouse::edge_press_without_growth_still_goes_custom()
     QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);
     QVERIFY(panel->custom_widget->isVisibleTo(panel));
     send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton, global);
-    QCOMPARE(stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestFrameMouse::moves_without_the_left_button_only_hover_data()

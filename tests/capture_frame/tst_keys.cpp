@@ -7,19 +7,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimeZone>
 #include <QTimer>
 #include <QToolTip>
 
@@ -100,12 +96,6 @@ QByteArray read_clipboard(const QString &target, bool *ok)
     return xclip.readAllStandardOutput();
 }
 
-QVariant stored(const QString &key)
-{
-    return QSettings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME))
-        .value(key);
-}
-
 } // namespace
 
 class TestKeys : public QObject
@@ -134,8 +124,6 @@ private slots:
     void keys_in_folder_dialog_stay_there();
     void copy_puts_capture_on_clipboard();
     void failed_copy_leaves_clipboard();
-    void saved_file_describes_itself_data();
-    void saved_file_describes_itself();
 
 private:
     QString _output_folder() const { return QDir(_settings->path()).filePath("out"); }
@@ -238,11 +226,11 @@ void TestKeys::arrows_move_or_resize()
     QCOMPARE(_frame->panel->pos(), bar_start + moved);
     QVERIFY(_frame->hasFocus());
 
-    QTRY_COMPARE(stored("x").toInt(), start.x() + moved.x());
-    QTRY_COMPARE(stored("y").toInt(), start.y() + moved.y());
-    QTRY_COMPARE(stored("width").toInt(), size.width());
-    QTRY_COMPARE(stored("height").toInt(), size.height());
-    QCOMPARE(stored("sizeMode").toString(), _frame->size_mode);
+    QTRY_COMPARE(_settings->stored("x").toInt(), start.x() + moved.x());
+    QTRY_COMPARE(_settings->stored("y").toInt(), start.y() + moved.y());
+    QTRY_COMPARE(_settings->stored("width").toInt(), size.width());
+    QTRY_COMPARE(_settings->stored("height").toInt(), size.height());
+    QCOMPARE(_settings->stored("sizeMode"), _frame->size_mode);
 }
 
 void TestKeys::store_written_after_delay()
@@ -251,15 +239,15 @@ void TestKeys::store_written_after_delay()
     QTest::keyClick(_frame.get(), Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(_frame->pos(), QPoint(210, 240));
     QVERIFY(_frame->_settings_save_timer->isActive());
-    QCOMPARE(stored("x").toInt(), 200);
-    QTRY_COMPARE(stored("x").toInt(), 210);
+    QCOMPARE(_settings->stored("x").toInt(), 200);
+    QTRY_COMPARE(_settings->stored("x").toInt(), 210);
 
     QTest::keyClick(_frame.get(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(_frame->capture_height, 601);
     QVERIFY(_frame->_settings_save_timer->isActive());
-    QCOMPARE(stored("height").toInt(), 600);
-    QTRY_COMPARE(stored("height").toInt(), 601);
-    QCOMPARE(stored("sizeMode").toString(), QStringLiteral("custom"));
+    QCOMPARE(_settings->stored("height").toInt(), 600);
+    QTRY_COMPARE(_settings->stored("height").toInt(), 601);
+    QCOMPARE(_settings->stored("sizeMode"), QStringLiteral("custom"));
 }
 
 void TestKeys::resize_clamps_data()
@@ -298,9 +286,9 @@ void TestKeys::resize_clamps()
     QCOMPARE(_frame->size(), expected + QSize(2 * BORDER_WIDTH, 2 * BORDER_WIDTH));
     QCOMPARE(_frame->pos(), top_left);
     QCOMPARE(_frame->size_mode, QStringLiteral("custom"));
-    QTRY_COMPARE(stored("width").toInt(), expected.width());
-    QTRY_COMPARE(stored("height").toInt(), expected.height());
-    QTRY_COMPARE(stored("sizeMode").toString(), QStringLiteral("custom"));
+    QTRY_COMPARE(_settings->stored("width").toInt(), expected.width());
+    QTRY_COMPARE(_settings->stored("height").toInt(), expected.height());
+    QTRY_COMPARE(_settings->stored("sizeMode"), QStringLiteral("custom"));
 }
 
 void TestKeys::keys_in_bar_entry_stay_there_data()
@@ -597,54 +585,6 @@ void TestKeys::failed_copy_leaves_clipboard()
     QVERIFY(ok);
     QVERIFY(!QFileInfo::exists(_output_folder()));
     QTRY_VERIFY(_frame->hasFocus());
-}
-
-void TestKeys::saved_file_describes_itself_data()
-{
-    QTest::addColumn<QDateTime>("time");
-
-    const QDate date(2024, 3, 5);
-    const QTime time(14, 7, 9);
-    // The test runs in Asia/Kolkata (+05:30), so the local time has an offset that is not 0.
-    QTest::newRow("local time") << QDateTime(date, time);
-    QTest::newRow("offset -03:30") << QDateTime(date, time, Qt::OffsetFromUTC, -(3 * 3600 + 1800));
-    QTest::newRow("time zone") << QDateTime(date, time, QTimeZone("America/St_Johns"));
-    QTest::newRow("UTC") << QDateTime(date, time, Qt::UTC);
-}
-
-void TestKeys::saved_file_describes_itself()
-{
-    QFETCH(QDateTime, time);
-    QVERIFY(time.isValid());
-    _frame->_clock = [time] { return time; };
-    _frame->set_capture_size(90, 70, QStringLiteral("custom"));
-    _frame->move(-40, 321); // partly off the screen: the region is what was asked for
-    const QRect rect(_frame->x() + BORDER_WIDTH, _frame->y() + BORDER_WIDTH, 90, 70);
-
-    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
-    QVERIFY(type_keys(QStringLiteral("Return")));
-    QTRY_COMPARE(finished.count(), 1);
-    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
-
-    const QString path = QDir(_output_folder()).filePath(QStringLiteral("20240305_140709.png"));
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
-    QCOMPARE(image.size(), rect.size());
-
-    QCOMPARE(image.text(QStringLiteral("Software")), QStringLiteral("Quendrix"));
-    QCOMPARE(image.text(QStringLiteral("Capture Region")),
-             QStringLiteral("%1,%2,90,70").arg(rect.x()).arg(rect.y()));
-
-    const QString created = image.text(QStringLiteral("Creation Time"));
-    static const QRegularExpression rfc3339(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?(Z|[+-]\\d\\d:\\d\\d)$"));
-    QVERIFY2(rfc3339.match(created).hasMatch(), qPrintable(created));
-    const QDateTime read_back = QDateTime::fromString(created, Qt::ISODate);
-    QCOMPARE(read_back.toMSecsSinceEpoch(), time.toMSecsSinceEpoch());
-    QCOMPARE(read_back.offsetFromUtc(), time.offsetFromUtc());
-    // The wall-clock digits are the capture's local ones, not converted to UTC.
-    QVERIFY2(created.startsWith(QStringLiteral("2024-03-05T14:07:09")), qPrintable(created));
 }
 
 QTEST_MAIN(TestKeys)

@@ -1,13 +1,8 @@
 // Runs under Xvfb with a scale factor announced the way desktops do (Xft.dpi or Qt's scaling
-// variables; see tests/capture_frame/CMakeLists.txt). The program must still work in exact device
-// pixels.
+// variables; quendrix_add_scaling_test in tests/CMakeLists.txt). The frame must still work in
+// exact device pixels.
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QFontInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,14 +10,11 @@
 #include <xcb/xcb.h>
 
 #include "capture_frame.h"
-#include "control_panel.h"
-#include "startup.h"
 #include "support/pattern_window.h"
+#include "support/scaled_start.h"
 #include "support/test_support.h"
 
 namespace {
-
-QByteArray announced_scaling;
 
 QSize x_window_size(WId window)
 {
@@ -48,8 +40,6 @@ private slots:
     void toolkit_works_in_device_pixels();
     void capture_is_exact_data();
     void capture_is_exact();
-    void bar_texts_are_not_clipped();
-    void labels_follow_the_font_size();
 
 private:
     IsolatedSettings _settings;
@@ -58,8 +48,7 @@ private:
 void TestScaling::initTestCase()
 {
     // Without an announced scale this run would prove nothing.
-    QVERIFY2(!announced_scaling.isEmpty(), "no scale factor announced for this run");
-    qInfo("announced: %s", announced_scaling.constData());
+    QVERIFY2(!announced_scaling().isEmpty(), "no scale factor announced for this run");
 }
 
 void TestScaling::toolkit_works_in_device_pixels()
@@ -115,64 +104,9 @@ void TestScaling::capture_is_exact()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-void TestScaling::bar_texts_are_not_clipped()
-{
-    CaptureFrame frame;
-    frame.set_capture_size(1000, 600, QStringLiteral("custom"));
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
-    panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
-
-    for (QPushButton *button : panel->findChildren<QPushButton *>())
-        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
-    for (QLabel *label : panel->findChildren<QLabel *>())
-        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-    QVERIFY(panel->size_combo->width() >= panel->size_combo->sizeHint().width());
-
-    // A five-digit size fits without scrolling: the cursor at its end sits exactly one text
-    // width right of the cursor at its start.
-    for (QLineEdit *edit : {panel->width_edit, panel->height_edit}) {
-        edit->setText(QStringLiteral("16384"));
-        edit->setCursorPosition(0);
-        const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-        edit->setCursorPosition(5);
-        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-        QCOMPARE(end - start, edit->fontMetrics().horizontalAdvance(QStringLiteral("16384")));
-    }
-}
-
-void TestScaling::labels_follow_the_font_size()
-{
-    CaptureFrame frame;
-    frame.set_capture_size(1000, 600, QStringLiteral("custom"));
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
-    ControlPanel *panel = frame.panel;
-    panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
-
-    // 11 pixels at 96 dpi, grown by the factor that the buttons' and entries' text grows by.
-    const double factor = panel->logicalDpiY() / 96.0;
-    const QFont button_font = panel->swap_button->font();
-    QCOMPARE(QFontInfo(button_font).pixelSize(),
-             qRound(button_font.pointSizeF() * 96 / 72 * factor));
-    const QList<QLabel *> labels = panel->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 3);
-    for (QLabel *label : labels) {
-        const int pixels = QFontInfo(label->font()).pixelSize();
-        QVERIFY2(qAbs(pixels - 11 * factor) <= 0.5, qPrintable(QStringLiteral("%1: %2 px at %3 dpi")
-                                                                   .arg(label->text())
-                                                                   .arg(pixels)
-                                                                   .arg(panel->logicalDpiY())));
-    }
-}
-
 int main(int argc, char *argv[])
 {
-    announced_scaling = qgetenv("QT_SCREEN_SCALE_FACTORS") + qgetenv("QT_SCALE_FACTOR") +
-                        qgetenv("QUENDRIX_TEST_XFT_DPI");
-    // The same start-up step the program takes before its application object exists.
-    disable_toolkit_scaling();
+    start_scaled_run();
     QApplication app(argc, argv);
     TestScaling test;
     return QTest::qExec(&test, argc, argv);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -268,10 +267,9 @@ void TestBarXcb::close_request_quits()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!_frame->isVisible());
     QVERIFY(!_frame->panel->isVisible());
-    const QSettings store(_settings->settings_file(), QSettings::IniFormat);
-    QCOMPARE(store.value(QStringLiteral("width")).toInt(), 1000);
-    QCOMPARE(store.value(QStringLiteral("x")).toInt(), _frame->x());
-    QCOMPARE(store.value(QStringLiteral("y")).toInt(), 60);
+    QCOMPARE(_settings->stored(QStringLiteral("width")), QStringLiteral("1000"));
+    QCOMPARE(_settings->stored(QStringLiteral("x")), QString::number(_frame->x()));
+    QCOMPARE(_settings->stored(QStringLiteral("y")), QStringLiteral("60"));
 }
 
 QTEST_MAIN(TestBarXcb)

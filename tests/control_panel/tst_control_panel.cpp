@@ -212,6 +212,7 @@ void TestControlPanel::selection_at_start()
     QFETCH(QString, mode_after);
     IsolatedSettings store;
     store.write_raw("[General]\n" + content);
+    const QMap<QString, QString> written = store.stored();
     CaptureFrame frame;
     ControlPanel *panel = frame.panel;
     QCOMPARE(panel->size_combo->currentIndex(), index);
@@ -220,7 +221,7 @@ void TestControlPanel::selection_at_start()
     QCOMPARE(panel->width_edit->text(), QString::number(frame.capture_width));
     QCOMPARE(panel->height_edit->text(), QString::number(frame.capture_height));
     // Showing the values changed nothing and wrote nothing.
-    QCOMPARE(read_store(store), "[General]\n" + content);
+    QCOMPARE(store.stored(), written);
 }
 
 void TestControlPanel::update_values_blocks_signals()
@@ -257,8 +258,8 @@ void TestControlPanel::selecting_custom_item_keeps_size()
     QCOMPARE(frame.size(), QSize(1286, 726));
     QCOMPARE(frame.size_mode, QStringLiteral("custom"));
     QVERIFY(!panel->custom_widget->isHidden());
-    QVERIFY(store_has(store, "sizeMode=custom"));
-    QVERIFY(store_has(store, "width=1280"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("1280"));
 }
 
 void TestControlPanel::bad_custom_input_data()
@@ -340,8 +341,8 @@ void TestControlPanel::valid_custom_input()
     QCOMPARE(panel->size_combo->currentIndex(), custom_index(panel));
     QVERIFY(!panel->custom_widget->isHidden());
     QVERIFY(panel->notification->isHidden());
-    QVERIFY(store_has(store, "width=" + width.toLatin1()));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("width")), width);
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestControlPanel::preset_then_swap()
@@ -357,7 +358,7 @@ void TestControlPanel::preset_then_swap()
     QCOMPARE(frame.size(), QSize(1286, 726));
     QCOMPARE(frame.size_mode, QStringLiteral("preset"));
     QVERIFY(panel->custom_widget->isHidden());
-    QVERIFY(store_has(store, "sizeMode=preset"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
 
     panel->swap_button->click();
     QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(720, 1280));
@@ -365,7 +366,7 @@ void TestControlPanel::preset_then_swap()
     QCOMPARE(panel->size_combo->currentIndex(), custom_index(panel));
     QVERIFY(!panel->custom_widget->isHidden());
     QCOMPARE(panel->width_edit->text(), QStringLiteral("720"));
-    QVERIFY(store_has(store, "sizeMode=custom"));
+    QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
 void TestControlPanel::first_timer_hides_second_message()

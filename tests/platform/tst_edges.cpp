@@ -5,20 +5,7 @@
 
 #include "app_constants.h"
 #include "edges.h"
-
-char *toString(const EdgeSet &edges)
-{
-    QByteArrayList names;
-    if (edges.left)
-        names << "left";
-    if (edges.right)
-        names << "right";
-    if (edges.top)
-        names << "top";
-    if (edges.bottom)
-        names << "bottom";
-    return qstrdup(names.isEmpty() ? "{}" : names.join(' ').constData());
-}
+#include "support/edge_names.h"
 
 char *toString(const ScreenPoint &point)
 {
@@ -26,29 +13,6 @@ char *toString(const ScreenPoint &point)
         QByteArray("(" + QByteArray::number(point.x) + ", " + QByteArray::number(point.y) + ")")
             .constData());
 }
-
-namespace {
-
-// "left top" -> {left, top}; "" -> the interior.
-EdgeSet edges_from(const QString &names)
-{
-    EdgeSet edges;
-    for (const QString &name : names.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (name == QLatin1String("left"))
-            edges.left = true;
-        else if (name == QLatin1String("right"))
-            edges.right = true;
-        else if (name == QLatin1String("top"))
-            edges.top = true;
-        else if (name == QLatin1String("bottom"))
-            edges.bottom = true;
-        else
-            qFatal("unknown edge name %s", qPrintable(name));
-    }
-    return edges;
-}
-
-} // namespace
 
 class TestEdges : public QObject
 {

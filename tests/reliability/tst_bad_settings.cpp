@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -15,19 +14,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// A value in the store's typed form, as QSettings writes what it can't keep as text.
-QByteArray typed(const QVariant &value)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_4_0); // the version QSettings streams typed values with
-    stream << value;
-    QByteArray text = "@Variant(";
-    for (const char c : bytes)
-        text += "\\x" + QByteArray::number(uchar(c), 16);
-    return text + ')';
-}
 
 QByteArray garbage(qsizetype size)
 {
@@ -73,7 +59,8 @@ Read read_of(const CaptureFrame &frame)
 } // namespace
 
 // Damaged and hostile settings stores: the program must start with a sane frame and write sane
-// values back, whatever the store holds.
+// values back, whatever the store holds. How one stored number reads is the settings' own test
+// (tst_setting_value) and the frame's (tst_capture_frame); here the store as a whole is broken.
 class TestBadSettings : public QObject
 {
     Q_OBJECT
@@ -115,70 +102,6 @@ void TestBadSettings::hostile_store_data()
                                     "00\nheight=\0\nx=\0\0\n";
     QTest::newRow("NUL bytes in values") << QByteArray(nul_store, sizeof(nul_store) - 1) << false
                                          << none << 0 << QSize() << anywhere << preset << home;
-    QTest::newRow("point and size typed")
-        << QByteArray("width=@Point(10 20)\nheight=@Size(300 200)\nx=@Rect(1 2 3 4)\n") << false
-        << QStringLiteral("width") << int(QMetaType::QPoint) << defaults << fallback << preset
-        << home;
-    QTest::newRow("typed bool") << "width=" + typed(true) + "\nheight=" + typed(false) + "\n"
-                                << false << QStringLiteral("width") << int(QMetaType::Bool)
-                                << defaults << fallback << preset << home;
-    QTest::newRow("typed double truncated")
-        << "width=" + typed(1234.9) + "\nheight=" + typed(-77.5) + "\n"
-        << false << QStringLiteral("width") << int(QMetaType::Double) << QSize(1234, 50) << fallback
-        << preset << home;
-    QTest::newRow("typed nan and infinity")
-        << "width=" + typed(std::numeric_limits<double>::quiet_NaN()) +
-               "\nheight=" + typed(std::numeric_limits<double>::infinity()) +
-               "\nx=" + typed(-std::numeric_limits<double>::infinity()) + "\n"
-        << false << QStringLiteral("width") << int(QMetaType::Double) << defaults << fallback
-        << preset << home;
-    QTest::newRow("typed huge doubles")
-        << "width=" + typed(1e300) + "\nheight=" + typed(-1e300) + "\nx=" + typed(1e300) +
-               "\ny=" + typed(-1e300) + "\n"
-        << false << QStringLiteral("height") << int(QMetaType::Double) << QSize() << anywhere
-        << preset << home;
-    QTest::newRow("typed date as a number")
-        << "width=" + typed(QDate(2024, 1, 2)) + "\nx=" + typed(QDate(2024, 1, 2)) + "\n"
-        << false << QStringLiteral("width") << int(QMetaType::QDate) << defaults << fallback
-        << preset << home;
-    QTest::newRow("lists") << QByteArray("width=a, b, c\nheight=640, 480\nx=1, 2\n") << false
-                           << QStringLiteral("width") << int(QMetaType::QStringList) << defaults
-                           << fallback << preset << home;
-    QTest::newRow("zero and minus one") << QByteArray("width=0\nheight=-1\n") << false << none << 0
-                                        << QSize(50, 50) << fallback << preset << home;
-    QTest::newRow("int limits") << QByteArray("width=-2147483648\nheight=2147483647\n") << false
-                                << none << 0 << QSize(50, 16384) << fallback << preset << home;
-    QTest::newRow("beyond 64 bits")
-        << QByteArray("width=99999999999999999999999\nheight=-99999999999999999999999\n"
-                      "x=99999999999999999999999\ny=-99999999999999999999999\n")
-        << false << none << 0 << QSize() << anywhere << preset << home;
-    QTest::newRow("a thousand digits")
-        << "width=" + QByteArray(1000, '9') + "\nheight=-" + QByteArray(1000, '9') + "\n"
-        << false << none << 0 << QSize() << fallback << preset << home;
-    QTest::newRow("nan and inf text")
-        << QByteArray("width=nan\nheight=inf\nx=-inf\ny=NaN\n") << false << none << 0 << defaults
-        << fallback << preset << home;
-    QTest::newRow("exponent text") << QByteArray("width=1e9\nheight=1e3\nx=1e9\n") << false << none
-                                   << 0 << defaults << fallback << preset << home;
-    QTest::newRow("hex and separators")
-        << QByteArray("width=0x400\nheight=1_000\nx=0x10\n") << false << none << 0 << defaults
-        << fallback << preset << home;
-    QTest::newRow("signs and white space")
-        << QByteArray("width=\"  +640\t\"\nheight=- 5\n") << false << none << 0 << QSize(640, 600)
-        << fallback << preset << home;
-    QTest::newRow("position far off every screen")
-        << QByteArray("x=100000\ny=-100000\n") << false << none << 0 << defaults << fallback
-        << preset << home;
-    QTest::newRow("position at INT_MAX") << QByteArray("x=2147483647\ny=2147483647\n") << false
-                                         << none << 0 << defaults << fallback << preset << home;
-    QTest::newRow("position at INT_MIN") << QByteArray("x=-2147483648\ny=-2147483648\n") << false
-                                         << none << 0 << defaults << fallback << preset << home;
-    QTest::newRow("position touching by one pixel, kept")
-        << QStringLiteral("x=%1\ny=%2\n").arg(desktop.left() - 79).arg(desktop.top() - 79).toUtf8()
-        << false << none << 0 << defaults << desktop.topLeft() - QPoint(79, 79) << preset << home;
-    QTest::newRow("position in the last pixel, kept")
-        << QStringLiteral("x=%1\ny=%2\n").arg(desktop.right()).arg(desktop.bottom()).toUtf8()
-        << false << none << 0 << defaults << desktop.bottomRight() << preset << home;
     const QString long_folder = QStringLiteral("/tmp/") + QString(100000, QLatin1Char('x'));
     QTest::newRow("very long folder")
         << "outputFolder=" + long_folder.toUtf8() + "\n"

@@ -1,11 +1,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
+#include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/syscall.h>
+#endif
 
 #include "capture_file.h"
 #include "capture_names.h"
@@ -53,7 +60,24 @@ QByteArray read_file(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+#ifndef Q_OS_WIN
+std::atomic<bool> counting_umask_calls{false};
+std::atomic<int> umask_calls{0};
+#endif
+
 } // namespace
+
+#ifndef Q_OS_WIN
+// Every umask() call of this process lands here, the saving code's among them. Setting the
+// umask, even to read it, changes it for all threads at once: a file another thread creates
+// in that moment gets the wrong mode.
+extern "C" mode_t umask(mode_t mask)
+{
+    if (counting_umask_calls)
+        ++umask_calls;
+    return mode_t(::syscall(SYS_umask, mask));
+}
+#endif
 
 class TestCaptureFile : public QObject
 {
@@ -68,6 +92,7 @@ private slots:
     void next_free_name();
     void saved_file_is_exact_opaque_png();
     void name_taken_between_check_and_claim();
+    void claim_never_replaces_data();
     void claim_never_replaces();
     void missing_folders_are_created_data();
     void missing_folders_are_created();
@@ -76,6 +101,10 @@ private slots:
     void unwritable_folder();
     void full_disk_leaves_nothing();
     void name_too_long();
+    void permissions_without_setting_the_umask_data();
+    void permissions_without_setting_the_umask();
+    void captures_on_fat_data();
+    void captures_on_fat();
 
 private:
     // A save into a fresh, good folder works: a failure before leaves nothing stuck.
@@ -215,26 +244,56 @@ void TestCaptureFile::name_taken_between_check_and_claim()
     QCOMPARE(QImage(saved.path).size(), QSize(16, 16));
 }
 
+void TestCaptureFile::claim_never_replaces_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("target_exists");
+    QTest::addColumn<bool>("source_exists");
+    QTest::newRow("free name") << QStringLiteral("20260101_120000.png") << false << true;
+    QTest::newRow("free name, not ASCII") << QStringLiteral("保存_001.png") << false << true;
+    QTest::newRow("taken name") << QStringLiteral("20260101_120000_001.png") << true << true;
+    QTest::newRow("missing source") << QStringLiteral("never.png") << false << false;
+}
+
 void TestCaptureFile::claim_never_replaces()
 {
+    QFETCH(QString, target);
+    QFETCH(bool, target_exists);
+    QFETCH(bool, source_exists);
     QTemporaryDir dir;
     const QString temp = dir.filePath("finished.part");
-    const QString target = dir.filePath("taken.png");
-    QVERIFY(write_file(temp, "new"));
-    QVERIFY(write_file(target, "old"));
+    const QString final_path = dir.filePath(target);
+    if (source_exists)
+        QVERIFY(write_file(temp, "new"));
+    if (target_exists)
+        QVERIFY(write_file(final_path, "old"));
 
     bool taken = false;
     QString error;
-    QVERIFY(!claim_file_name(temp, target, &taken, &error));
-    QVERIFY(taken);
-    QCOMPARE(read_file(target), QByteArray("old"));
+    const bool claimed = claim_file_name(temp, final_path, &taken, &error);
+    QCOMPARE(claimed, source_exists && !target_exists);
+    QCOMPARE(taken, target_exists);
+    if (claimed) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(read_file(final_path), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(temp));
+        return;
+    }
+    // A refusal in the system's own words, not a bare error number.
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.startsWith(QLatin1String("Windows error")), qPrintable(error));
+    if (target_exists)
+        QCOMPARE(read_file(final_path), QByteArray("old"));
+    else
+        QVERIFY(!QFileInfo::exists(final_path));
+    if (!source_exists)
+        return;
+    // The refused file is still there, whole, and takes the next free name.
     QCOMPARE(read_file(temp), QByteArray("new"));
-
-    const QString free_target = dir.filePath("free.png");
-    QVERIFY2(claim_file_name(temp, free_target, &taken, &error), qPrintable(error));
+    const QString next = dir.filePath("next.png");
+    QVERIFY2(claim_file_name(temp, next, &taken, &error), qPrintable(error));
     QVERIFY(!taken);
-    QCOMPARE(read_file(free_target), QByteArray("new"));
-    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(read_file(next), QByteArray("new"));
 }
 
 void TestCaptureFile::missing_folders_are_created_data()
@@ -360,6 +419,13 @@ void TestCaptureFile::full_disk_leaves_nothing()
     QVERIFY2(saved.error.contains(QDir::toNativeSeparators(small)), qPrintable(saved.error));
     QVERIFY2(saved.error.contains(QStringLiteral("空き")), qPrintable(saved.error));
     QCOMPARE(entries(small), QStringList());
+    // The free space told is what the user has once the partial file is gone, not the nothing
+    // left while it filled the disk.
+    const QRegularExpressionMatch left =
+        QRegularExpression(QStringLiteral("残り (\\d+) KB")).match(saved.error);
+    QVERIFY2(left.hasMatch(), qPrintable(saved.error));
+    QCOMPARE(left.captured(1).toLongLong(), QStorageInfo(small).bytesAvailable() / 1024);
+    QVERIFY(left.captured(1).toLongLong() > 0);
 
     // A capture that fits still goes onto the same disk.
     const SavedCapture fits = save_capture(pattern_image(QSize(8, 8)), small, STAMP, info());
@@ -381,6 +447,102 @@ void TestCaptureFile::name_too_long()
     QVERIFY(!saved.error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList());
     verify_next_save_succeeds();
+}
+
+void TestCaptureFile::permissions_without_setting_the_umask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode"); // of the saved file
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void TestCaptureFile::permissions_without_setting_the_umask()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows files take their folder's permissions");
+#else
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const mode_t before = ::umask(mode_t(mask));
+    umask_calls = 0;
+    counting_umask_calls = true;
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
+    const SavedCapture saved_as =
+        save_capture_as(pattern_image(QSize(8, 8)), dir.filePath("as.png"), info());
+    counting_umask_calls = false;
+    ::umask(before);
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(saved_as.error.isEmpty(), qPrintable(saved_as.error));
+    QCOMPARE(umask_calls.load(), 0);
+    for (const QString &path : {saved.path, saved_as.path}) {
+        struct stat status
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 0777), mode);
+    }
+#endif
+}
+
+void TestCaptureFile::captures_on_fat_data()
+{
+    QTest::addColumn<bool>("fuse");
+    // No hard links, but rename without replacing.
+    QTest::newRow("vfat, kernel") << false;
+    // Neither: the claim goes through a placeholder.
+    QTest::newRow("FAT through FUSE") << true;
+}
+
+void TestCaptureFile::captures_on_fat()
+{
+    QFETCH(bool, fuse);
+    QTemporaryDir dir;
+    const QString fat = dir.filePath("stick");
+    QVERIFY(QDir().mkdir(fat));
+    const ScopedMount mount = ScopedMount::fat(
+        fat, 16 << 20, fuse ? ScopedMount::FatDriver::Fuse : ScopedMount::FatDriver::Kernel);
+    if (!mount.ok())
+        QSKIP(qPrintable("no FAT file system can be mounted here: " + mount.error()));
+    const QImage image = pattern_image(QSize(97, 61));
+    QTemporaryDir local;
+    const SavedCapture reference = save_capture(image, local.path(), STAMP, info());
+    QVERIFY2(reference.error.isEmpty(), qPrintable(reference.error));
+
+    // The series counts up as anywhere, with the same bytes.
+    for (int counter = 0; counter < 3; ++counter) {
+        const SavedCapture saved = save_capture(image, fat, STAMP, info());
+        QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+        QCOMPARE(saved.path, QDir(fat).filePath(capture_file_name(STAMP, counter)));
+        QCOMPARE(read_file(saved.path), read_file(reference.path));
+    }
+    // A name another program takes after it was chosen is left alone; the next one is used.
+    const QString intruder = QDir(fat).filePath(capture_file_name(STAMP, 3));
+    int asked = 0;
+    const SavedCapture raced = save_capture(
+        image, fat,
+        [&] {
+            if (asked++ == 0 && write_file(intruder, "intruder"))
+                return intruder;
+            return next_free_capture_path(fat, STAMP);
+        },
+        info());
+    QVERIFY2(raced.error.isEmpty(), qPrintable(raced.error));
+    QCOMPARE(raced.path, QDir(fat).filePath(capture_file_name(STAMP, 4)));
+    QCOMPARE(read_file(intruder), QByteArray("intruder"));
+    // Nor does a save under a given name replace what is there.
+    const SavedCapture onto = save_capture_as(image, intruder, info());
+    QVERIFY(onto.path.isEmpty());
+    QVERIFY2(onto.error.contains(QStringLiteral("同じ名前")), qPrintable(onto.error));
+    QCOMPARE(read_file(intruder), QByteArray("intruder"));
+
+    QStringList expected;
+    for (int counter = 0; counter <= 4; ++counter)
+        expected << capture_file_name(STAMP, counter);
+    QCOMPARE(entries(fat), expected);
 }
 
 void TestCaptureFile::verify_next_save_succeeds()

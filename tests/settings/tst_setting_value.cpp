@@ -42,22 +42,36 @@ void TestSettingValue::conversion_data()
     QTest::newRow("text minus and spaces") << QVariant(QStringLiteral(" -7 ")) << OptionalInt(-7);
     QTest::newRow("text tab and newline")
         << QVariant(QStringLiteral("\t630\n")) << OptionalInt(630);
+    QTest::newRow("text int max") << QVariant(QStringLiteral("2147483647")) << OptionalInt(int_max);
+    QTest::newRow("text int min") << QVariant(QStringLiteral("-2147483648"))
+                                  << OptionalInt(int_min);
     QTest::newRow("text above int")
         << QVariant(QStringLiteral("99999999999")) << OptionalInt(int_max);
     QTest::newRow("text beyond long long")
         << QVariant(QStringLiteral(" 99999999999999999999999 ")) << OptionalInt(int_max);
     QTest::newRow("text below long long")
         << QVariant(QStringLiteral("-99999999999999999999999")) << OptionalInt(int_min);
+    QTest::newRow("text a thousand digits")
+        << QVariant(QString(1000, QLatin1Char('9'))) << OptionalInt(int_max);
+    QTest::newRow("text a thousand digits, negative")
+        << QVariant(QLatin1Char('-') + QString(1000, QLatin1Char('9'))) << OptionalInt(int_min);
     QTest::newRow("text group separator") << QVariant(QStringLiteral("1,000")) << none;
+    QTest::newRow("text underscore separator") << QVariant(QStringLiteral("1_000")) << none;
     QTest::newRow("text abc") << QVariant(QStringLiteral("abc")) << none;
     QTest::newRow("text empty") << QVariant(QString()) << none;
     QTest::newRow("text spaces only") << QVariant(QStringLiteral("   ")) << none;
     QTest::newRow("text exponent") << QVariant(QStringLiteral("1e9")) << none;
+    QTest::newRow("text exponent in range") << QVariant(QStringLiteral("1e3")) << none;
+    QTest::newRow("text nan") << QVariant(QStringLiteral("nan")) << none;
+    QTest::newRow("text NaN") << QVariant(QStringLiteral("NaN")) << none;
+    QTest::newRow("text inf") << QVariant(QStringLiteral("inf")) << none;
+    QTest::newRow("text -inf") << QVariant(QStringLiteral("-inf")) << none;
     QTest::newRow("text trailing letters") << QVariant(QStringLiteral("12abc")) << none;
     QTest::newRow("text decimal point") << QVariant(QStringLiteral("3.9")) << none;
     QTest::newRow("text space inside") << QVariant(QStringLiteral("1 2")) << none;
     QTest::newRow("text hex") << QVariant(QStringLiteral("0x10")) << none;
     QTest::newRow("text sign only") << QVariant(QStringLiteral("-")) << none;
+    QTest::newRow("text sign apart from the digits") << QVariant(QStringLiteral("- 5")) << none;
 
     QTest::newRow("double 3.9") << QVariant(3.9) << OptionalInt(3);
     QTest::newRow("double -3.9") << QVariant(-3.9) << OptionalInt(-3);
@@ -73,6 +87,10 @@ void TestSettingValue::conversion_data()
     QTest::newRow("list") << QVariant(QVariantList{1, 2}) << none;
     QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("5")}) << none;
     QTest::newRow("bool true") << QVariant(true) << none;
+    QTest::newRow("bool false") << QVariant(false) << none;
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 2)) << none;
+    QTest::newRow("point") << QVariant(QPoint(10, 20)) << none;
+    QTest::newRow("size") << QVariant(QSize(300, 200)) << none;
     QTest::newRow("byte array") << QVariant(QByteArray("12")) << none;
     QTest::newRow("invalid") << QVariant() << none;
 }

@@ -2,18 +2,6 @@
 
 #include <QFile>
 
-QString stored_value(const QString &file_name, const QString &key)
-{
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QString prefix = key + QLatin1Char('=');
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed();
-    return QString();
-}
-
 StoreWatch::StoreWatch(const QString &file_name, const QElapsedTimer *clock)
     : _file_name(file_name), _clock(clock), _last(_stamp())
 {

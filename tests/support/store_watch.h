@@ -7,9 +7,6 @@
 
 #include <sys/stat.h>
 
-// The value of key as the store file on disk holds it (not QSettings' cache); empty if absent.
-QString stored_value(const QString &file_name, const QString &key);
-
 // Counts the writes of one file by polling its inode, time stamps and size: QSettings replaces
 // the file on every sync, so each write shows as a change even when the text stays the same.
 class StoreWatch

@@ -6,32 +6,17 @@
 
 #include "app_constants.h"
 
-#ifdef Q_OS_WIN
-namespace {
-
-QSettings native_store()
-{
-    return QSettings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-}
-
-} // namespace
-#endif
-
 IsolatedSettings::IsolatedSettings()
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(_dir.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
-#ifdef Q_OS_WIN
-    native_store().clear();
-#endif
+    _clear_native_store();
 }
 
 IsolatedSettings::~IsolatedSettings()
 {
-#ifdef Q_OS_WIN
-    native_store().clear();
-#endif
+    _clear_native_store();
 }
 
 QString IsolatedSettings::settings_file() const
@@ -44,82 +29,17 @@ QString IsolatedSettings::settings_file() const
 void IsolatedSettings::write_raw(const QByteArray &content) const
 {
     QDir().mkpath(QDir(_dir.path()).filePath(QLatin1String(APP_ORGANIZATION)));
-    QFile file(settings_file());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
-#ifdef Q_OS_WIN
-    file.close();
-    const QSettings ini(settings_file(), QSettings::IniFormat);
-    QSettings store = native_store();
-    store.clear();
-    for (const QString &key : ini.allKeys())
-        store.setValue(key, ini.value(key));
-    store.sync();
-#endif
-}
-
-QByteArray IsolatedSettings::read_raw() const
-{
-#ifdef Q_OS_WIN
-    const QSettings store = native_store();
-    if (store.allKeys().isEmpty())
-        return QByteArray();
-    // The registry lists its values by name: the keys of the last write_raw keep their order.
-    QStringList keys;
-    QFile written(settings_file());
-    if (written.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : written.readAll().split('\n')) {
-            if (line.contains('=') && !line.startsWith('['))
-                keys.append(QString::fromUtf8(line.left(line.indexOf('=')).trimmed()));
-        }
+    {
+        QFile file(settings_file());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content);
     }
-    for (const QString &key : store.allKeys()) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    QByteArray text("[General]\n");
-    for (const QString &key : keys) {
-        if (store.contains(key))
-            text += key.toUtf8() + '=' + store.value(key).toString().toUtf8() + '\n';
-    }
-    return text;
-#else
-    QFile file(settings_file());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-#endif
+    _copy_file_to_native_store();
 }
 
-bool IsolatedSettings::exists() const
+QString IsolatedSettings::stored(const QString &key) const
 {
-#ifdef Q_OS_WIN
-    return !native_store().allKeys().isEmpty();
-#else
-    return QFile::exists(settings_file());
-#endif
-}
-
-bool IsolatedSettings::remove() const
-{
-#ifdef Q_OS_WIN
-    if (!exists())
-        return false;
-    QSettings store = native_store();
-    store.clear();
-    store.sync();
-    return true;
-#else
-    return QFile::remove(settings_file());
-#endif
-}
-
-QByteArray read_store(const IsolatedSettings &store)
-{
-    return store.read_raw();
-}
-
-bool store_has(const IsolatedSettings &store, const QByteArray &line)
-{
-    return read_store(store).split('\n').contains(line);
+    return stored().value(key);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,22 +18,26 @@ public:
     // Writes raw text as the whole store (an INI file on Linux; on Windows its keys become the
     // registry key's values, as text).
     void write_raw(const QByteArray &content) const;
-    // The store as INI text: the file on Linux, the registry key's values on Windows.
-    QByteArray read_raw() const;
+    // The store as the program left it, read from the file on Linux and the registry on
+    // Windows, never from a QSettings cache of this process: each key with its value as text.
+    // A file's values keep its own spelling (quotes, escapes, typed forms); keys outside its
+    // [General] section are "section/key". Empty when there is no store.
+    QMap<QString, QString> stored() const;
+    // The value of key in stored(); a null text when the store lacks it.
+    QString stored(const QString &key) const;
     bool exists() const;
     // Deletes the store; false when there was none.
     bool remove() const;
     QString path() const { return _dir.path(); }
 
 private:
+    // Where the store is not the file (the registry): empties it.
+    void _clear_native_store() const;
+    // Where the store is not the file: fills it with the file's keys.
+    void _copy_file_to_native_store() const;
+
     QTemporaryDir _dir;
 };
-
-// The store as the program wrote it (not QSettings' in-process cache), as INI text; empty if none.
-QByteArray read_store(const IsolatedSettings &store);
-
-// Whether the store on disk holds this INI line, e.g. "width=1280".
-bool store_has(const IsolatedSettings &store, const QByteArray &line);
 
 // The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
 // empty text when they are equal in size and every pixel (alpha is not compared).

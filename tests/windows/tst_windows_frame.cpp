@@ -1,3 +1,4 @@
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -20,7 +21,10 @@ class TestWindowsFrame : public QObject
     Q_OBJECT
 
 private slots:
+    void taskbar_style_on_first_show();
+    void taskbar_style_data();
     void taskbar_style();
+    void hit_test_data();
     void hit_test();
     void settings_in_registry();
     void capture_is_pixel_exact_data();
@@ -51,9 +55,38 @@ bool show_frame(CaptureFrame *frame)
     return QTest::qWaitForWindowExposed(frame);
 }
 
+// What the window system sends one window while it is watched.
+class SentMessages : public QAbstractNativeEventFilter
+{
+public:
+    explicit SentMessages(HWND window) : _window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SentMessages() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *msg = static_cast<const MSG *>(message);
+        if (type != "windows_generic_MSG" || msg->hwnd != _window)
+            return false;
+        if (msg->message == WM_NCCALCSIZE)
+            ++calc_size_messages;
+        if (msg->message == WM_WINDOWPOSCHANGING)
+            last_pos_flags = reinterpret_cast<const WINDOWPOS *>(msg->lParam)->flags;
+        return false;
+    }
+
+    int calc_size_messages = 0;
+    UINT last_pos_flags = 0; // of the last WM_WINDOWPOSCHANGING
+
+private:
+    HWND _window;
+};
+
 } // namespace
 
-void TestWindowsFrame::taskbar_style()
+void TestWindowsFrame::taskbar_style_on_first_show()
 {
     IsolatedSettings store;
     CaptureFrame frame;
@@ -61,27 +94,12 @@ void TestWindowsFrame::taskbar_style()
     const HWND window = handle_of(&frame);
 
     // The first show gave the frame its own taskbar button; the layered, topmost window stays so.
-    LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     QVERIFY(frame._taskbar_style_configured);
     QVERIFY(!(style & WS_EX_TOOLWINDOW));
     QVERIFY(style & WS_EX_APPWINDOW);
     QVERIFY(style & WS_EX_TOPMOST);
     QVERIFY(style & WS_EX_LAYERED);
-
-    // From a tool window's style, the call itself: the bits flip, nothing moves.
-    SetWindowLongPtrW(window, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
-    const QRect native_before = window_rect(window);
-    const QRect geometry_before = frame.geometry();
-    frame._taskbar_style_configured = false;
-    frame._configure_windows_taskbar_style();
-    style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    QVERIFY(frame._taskbar_style_configured);
-    QVERIFY(!(style & WS_EX_TOOLWINDOW));
-    QVERIFY(style & WS_EX_APPWINDOW);
-    QVERIFY(style & WS_EX_TOPMOST);
-    QCOMPARE(window_rect(window), native_before);
-    QCOMPARE(frame.geometry(), geometry_before);
-    QCOMPARE(native_before.size(), QSize(frame.capture_width + 6, frame.capture_height + 6));
 
     // Once configured, later calls leave the style alone.
     SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_TOOLWINDOW);
@@ -89,8 +107,64 @@ void TestWindowsFrame::taskbar_style()
     QVERIFY(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
 
+void TestWindowsFrame::taskbar_style_data()
+{
+    // The two bits the frame's extended style starts from.
+    QTest::addColumn<bool>("tool_window");
+    QTest::addColumn<bool>("app_window");
+    QTest::newRow("from a tool window") << true << false;
+    QTest::newRow("from a plain window") << false << false;
+    QTest::newRow("already an app window") << false << true;
+}
+
+void TestWindowsFrame::taskbar_style()
+{
+    QFETCH(bool, tool_window);
+    QFETCH(bool, app_window);
+    IsolatedSettings store;
+    CaptureFrame frame;
+    QVERIFY(show_frame(&frame));
+    const HWND window = handle_of(&frame);
+    const LONG_PTR bits = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
+    const LONG_PTR start = (GetWindowLongPtrW(window, GWL_EXSTYLE) & ~bits) |
+                           (tool_window ? WS_EX_TOOLWINDOW : 0) |
+                           (app_window ? WS_EX_APPWINDOW : 0);
+    SetWindowLongPtrW(window, GWL_EXSTYLE, start);
+    const QRect native_before = window_rect(window);
+    const QRect geometry_before = frame.geometry();
+
+    SentMessages sent(window);
+    frame._taskbar_style_configured = false;
+    frame._configure_windows_taskbar_style();
+    QVERIFY(frame._taskbar_style_configured);
+    // The tool-window bit off, the app-window bit on, every other bit as it was.
+    QCOMPARE(GetWindowLongPtrW(window, GWL_EXSTYLE), (start & ~bits) | WS_EX_APPWINDOW);
+    // The window system recomputes the frame with the new style (SWP_FRAMECHANGED), and
+    // nothing moves, resizes, changes place in the z-order or takes the focus.
+    QVERIFY(sent.calc_size_messages > 0);
+    const UINT still = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    QCOMPARE(sent.last_pos_flags & still, still);
+    QCOMPARE(window_rect(window), native_before);
+    QCOMPARE(frame.geometry(), geometry_before);
+    QCOMPARE(native_before.size(), QSize(frame.capture_width + 6, frame.capture_height + 6));
+}
+
+void TestWindowsFrame::hit_test_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<bool>("sign_extended");
+    QTest::newRow("on the screen") << QPoint(200, 150) << false;
+    // Left of and above the screen the coordinates are negative, as on a monitor there.
+    QTest::newRow("left of and above the screen") << QPoint(-400, -250) << false;
+    // With y negative the packed point's top bit is set: 64-bit Windows may sign-extend it.
+    QTest::newRow("left of and above the screen, sign-extended") << QPoint(-400, -250) << true;
+    QTest::newRow("left of the screen only") << QPoint(-300, 300) << false;
+}
+
 void TestWindowsFrame::hit_test()
 {
+    QFETCH(QPoint, position);
+    QFETCH(bool, sign_extended);
     // Points in a 1006 x 606 window and the code each must answer.
     const struct
     {
@@ -100,10 +174,13 @@ void TestWindowsFrame::hit_test()
     } points[] = {
         {"interior", {503, 303}, HTCAPTION},
         {"just inside the bands", {8, 8}, HTCAPTION},
+        {"first interior pixel on the left", {8, 303}, HTCAPTION},
         {"3 px from the right, halfway", {1002, 303}, HTRIGHT},
         {"left edge", {0, 303}, HTLEFT},
         {"last pixel of the left band", {7, 303}, HTLEFT},
         {"top edge", {503, 0}, HTTOP},
+        {"last pixel of the top band", {503, 7}, HTTOP},
+        {"first pixel of the bottom band", {503, 598}, HTBOTTOM},
         {"bottom edge", {503, 605}, HTBOTTOM},
         {"top left", {2, 2}, HTTOPLEFT},
         {"top right", {1005, 0}, HTTOPRIGHT},
@@ -115,22 +192,19 @@ void TestWindowsFrame::hit_test()
     CaptureFrame frame;
     QVERIFY(show_frame(&frame));
     const HWND window = handle_of(&frame);
-    // Left of and above the screen the coordinates are negative, as on a monitor there.
-    for (const QPoint &position : {QPoint(200, 150), QPoint(-400, -250)}) {
-        frame.move(position);
-        QTRY_COMPARE(window_rect(window).topLeft(), position);
-        QCOMPARE(window_rect(window).size(), QSize(1006, 606));
-        for (const auto &row : points) {
-            const QPoint screen = position + row.point;
-            const LRESULT answer =
-                SendMessageW(window, WM_NCHITTEST, 0, screen_point_lparam(screen));
-            QVERIFY2(answer == row.code, qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
-                                                        .arg(QLatin1String(row.name))
-                                                        .arg(screen.x())
-                                                        .arg(screen.y())
-                                                        .arg(answer)
-                                                        .arg(row.code)));
-        }
+    frame.move(position);
+    QTRY_COMPARE(window_rect(window).topLeft(), position);
+    QCOMPARE(window_rect(window).size(), QSize(1006, 606));
+    for (const auto &row : points) {
+        const QPoint screen = position + row.point;
+        const LRESULT answer =
+            SendMessageW(window, WM_NCHITTEST, 0, screen_point_lparam(screen, sign_extended));
+        QVERIFY2(answer == row.code, qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
+                                                    .arg(QLatin1String(row.name))
+                                                    .arg(screen.x())
+                                                    .arg(screen.y())
+                                                    .arg(answer)
+                                                    .arg(row.code)));
     }
 }
 

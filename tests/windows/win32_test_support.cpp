@@ -39,11 +39,12 @@ void left_click()
 
 } // namespace
 
-std::intptr_t screen_point_lparam(QPoint point)
+std::intptr_t screen_point_lparam(QPoint point, bool sign_extended)
 {
     const auto low = std::uint16_t(std::int16_t(point.x()));
     const auto high = std::uint16_t(std::int16_t(point.y()));
-    return std::intptr_t(std::uint32_t(low) | (std::uint32_t(high) << 16));
+    const std::uint32_t packed = std::uint32_t(low) | (std::uint32_t(high) << 16);
+    return sign_extended ? std::intptr_t(std::int32_t(packed)) : std::intptr_t(packed);
 }
 
 QVariant registry_value(const QString &key, const QString &name)

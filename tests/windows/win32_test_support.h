@@ -11,8 +11,9 @@
 
 // Win32 helpers of the Windows-only tests: the window system's side of what the program does.
 
-// A screen point packed as WM_NCHITTEST carries it (two signed 16-bit halves).
-std::intptr_t screen_point_lparam(QPoint point);
+// A screen point packed as WM_NCHITTEST carries it (two signed 16-bit halves); 64-bit Windows
+// may hand the packed 32 bits on sign-extended.
+std::intptr_t screen_point_lparam(QPoint point, bool sign_extended = false);
 
 // A value under HKEY_CURRENT_USER\key: an int for REG_DWORD, a text for REG_SZ, else invalid.
 QVariant registry_value(const QString &key, const QString &name);

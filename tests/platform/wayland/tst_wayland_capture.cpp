@@ -162,9 +162,8 @@ void TestWaylandCapture::pixels_under_the_border()
                              .arg(saved.width())
                              .arg(saved.height());
     // The real position is what is stored, not the asked one.
-    QSettings stored(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-    QCOMPARE(stored.value(QStringLiteral("x")).toInt(), INTERIOR.x() - 3);
-    QCOMPARE(stored.value(QStringLiteral("y")).toInt(), INTERIOR.y() - 3);
+    QCOMPARE(_isolated.stored(QStringLiteral("x")), QString::number(INTERIOR.x() - 3));
+    QCOMPARE(_isolated.stored(QStringLiteral("y")), QString::number(INTERIOR.y() - 3));
     // The portal's picture was a temporary file of this request.
     if (portal)
         QVERIFY(!QFileInfo::exists(PORTAL_FILE));

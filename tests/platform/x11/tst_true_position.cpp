@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,9 +137,8 @@ void TestTruePosition::capture_matches_real_place()
 
     // The toolkit now agrees, and the real place is the stored one.
     QCOMPARE(_frame->pos(), real);
-    QSettings stored(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-    QCOMPARE(stored.value(QStringLiteral("x")).toInt(), real.x());
-    QCOMPARE(stored.value(QStringLiteral("y")).toInt(), real.y());
+    QCOMPARE(_store->stored(QStringLiteral("x")), QString::number(real.x()));
+    QCOMPARE(_store->stored(QStringLiteral("y")), QString::number(real.y()));
 }
 
 void TestTruePosition::refused_position()
