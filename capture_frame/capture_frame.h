@@ -16,6 +16,8 @@
 #include "app_constants.h"
 #include "edges.h"
 
+struct CaptureDestination;
+struct CaptureOutcome;
 class CompositorWatch;
 class ControlPanel;
 class DesktopBackdrop;
@@ -27,13 +29,6 @@ class ScreenGrabber;
 // The size mode's texts, as the settings store them: picked from the presets, or any other size.
 inline constexpr QLatin1StringView SIZE_MODE_PRESET("preset");
 inline constexpr QLatin1StringView SIZE_MODE_CUSTOM("custom");
-
-// How a capture ended: the message the bar shows, red when error.
-struct CaptureOutcome
-{
-    QString message;
-    bool error = false;
-};
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -116,20 +111,16 @@ private:
     void _keep_bar_above();
 
     // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
-    // the timer grabs and saves or copies, the windows come back and the bar tells the outcome.
+    // the timer has the capture unit grab and save or copy, the windows come back and the bar
+    // tells the outcome.
     void _start_capture(CaptureTarget target);
     void _perform_capture(const QRect &rect, CaptureTarget target);
-    CaptureOutcome _attempt_capture(const QRect &rect, CaptureTarget target);
-    CaptureOutcome _save_to_file(const QImage &image, const QRect &rect, const QDateTime &time);
-    CaptureOutcome _copy_to_clipboard(const QImage &image);
+    // The output folder for a file, or the clipboard.
+    CaptureDestination _destination(CaptureTarget target) const;
     void _show_after_capture();
     void _report(const CaptureOutcome &outcome);
-    // The failure's message: why, after the target's "could not save" or "could not copy".
-    static CaptureOutcome _failure(CaptureTarget target, const QString &why);
     // The grabber of every capture, made on first use.
     ScreenGrabber *_screen_grabber();
-    // The path to write a capture taken at time to: the first free name of its series.
-    QString _next_output_path(const QDateTime &time) const;
     void _read_settings();
     int _setting_int(const QString &key, int default_value) const;
     QRect _virtual_geometry() const;

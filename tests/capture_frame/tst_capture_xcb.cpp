@@ -225,7 +225,7 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     bool windows_visible_at_grab = false;
     auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
         windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
-        return GrabResult{picture, QString()};
+        return GrabResult{picture};
     });
     FakeGrabber *grabber = fake.get();
     _frame->set_screen_grabber(std::move(fake));
@@ -368,13 +368,15 @@ void TestCaptureXcb::grabber_failure()
     QFETCH(QString, expected_part);
     QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
     if (kind == "reason")
-        _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("テスト用の失敗")}));
+        _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+            GrabResult{QImage(),
+                       {.cause = GrabFailure::Cause::PortalError,
+                        .detail = QStringLiteral("テスト用の失敗")}}));
     else if (kind == "silent")
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50))}));
     else
         _frame->set_screen_grabber(
             std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));

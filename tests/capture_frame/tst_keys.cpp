@@ -566,13 +566,14 @@ void TestKeys::copy_puts_capture_on_clipboard()
 void TestKeys::failed_copy_leaves_clipboard()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    _frame->set_screen_grabber(
-        std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("画面がない")}));
+    _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+        GrabResult{QImage(), {GrabFailure::Cause::NoGrabber, QStringLiteral("test")}}));
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     QVERIFY(type_keys(QStringLiteral("ctrl+c")));
     QTRY_COMPARE(finished.count(), 1);
-    const QString failed = QStringLiteral("コピーできませんでした: 画面がない");
+    const QString failed =
+        QStringLiteral("コピーできませんでした: この環境（test）では画面をキャプチャできません");
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), failed);
     QCOMPARE(_frame->panel->notification->text(), failed);

@@ -34,7 +34,7 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
         QImage image = pattern_image(box.size());
         std::fputs("grabbed\n", stdout);
         std::fflush(stdout);
-        return GrabResult{image, QString()};
+        return GrabResult{image};
     }));
     frame.output_folder = folder;
     QObject::connect(&frame, &CaptureFrame::capture_finished, &app,

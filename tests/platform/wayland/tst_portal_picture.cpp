@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "messages.h"
 #include "portal_picture.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -66,7 +67,7 @@ void TestPortalPicture::cut()
     const QImage picture = pattern_image(layout.size() * scale);
 
     const GrabResult result = cut_portal_picture(picture, screens, box);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
     QCOMPARE(result.scale, qreal(scale));
     QCOMPARE(result.image.size(), box.size() * scale);
     // Every device pixel: the picture's where a screen is, black elsewhere.
@@ -90,7 +91,7 @@ void TestPortalPicture::fractional_scale()
     const QImage picture = pattern_image(QSize(1600, 900));
     const QRect box(150, 75, 400, 150);
     const GrabResult result = cut_portal_picture(picture, {QRect(0, 0, 1064, 600)}, box);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
     QCOMPARE(result.scale, 1.5);
     const QString difference = first_difference(result.image, picture.copy(225, 113, 600, 225));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -120,7 +121,8 @@ void TestPortalPicture::refused()
     const GrabResult result =
         cut_portal_picture(image, {QRect(0, 0, 640, 360)}, QRect(10, 10, 100, 100));
     QVERIFY(result.image.isNull());
-    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    const QString why = messages::reason(result.failure);
+    QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
 void TestPortalPicture::disposable_data()

@@ -15,6 +15,7 @@
 
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "messages.h"
 #include "screen_grabber_backends.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -146,14 +147,14 @@ void TestWaylandPortalFailures::screen_copy_hands_over_what_it_cannot_copy()
     const auto grabber = create_screencopy_grabber(create_portal_grabber());
     QVERIFY(grabber);
     const GrabResult inside = grabber->grab(QRect(1400, 700, 200, 200));
-    QVERIFY2(inside.error.isEmpty(), qPrintable(inside.error));
+    QVERIFY2(!inside.failure.failed(), qPrintable(messages::reason(inside.failure)));
     QCOMPARE(inside.image.size(), QSize(200, 200));
     // Beyond the output: the portal's, which here is missing.
     const GrabResult beyond = grabber->grab(QRect(1401, 700, 200, 200));
     QVERIFY(beyond.image.isNull());
-    QVERIFY2(beyond.error.contains(
-                 QStringLiteral("ポータル（org.freedesktop.portal.Desktop）がありません")),
-             qPrintable(beyond.error));
+    const QString why = messages::reason(beyond.failure);
+    QVERIFY2(why.contains(QStringLiteral("ポータル（org.freedesktop.portal.Desktop）がありません")),
+             qPrintable(why));
 }
 
 QTEST_MAIN(TestWaylandPortalFailures)
