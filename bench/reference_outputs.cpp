@@ -27,6 +27,7 @@
 #include "output_folder.h"
 #include "png_encoder.h"
 #include "png_writer.h"
+#include "setting_value.h"
 #include "support/fake_grabber.h"
 
 namespace {
@@ -493,9 +494,9 @@ void print_frame_cases()
 {
     const QString shots = temp_path(QStringLiteral("frame/shots/deeper")); // the capture makes it
     CaptureFrame frame;
-    frame.output_folder = shots;
+    frame.set_output_folder(shots);
     // One second for all: the names of a series.
-    frame._clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    frame.set_clock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
     auto grabber =
         std::make_unique<FakeGrabber>([](const QRect &box) { return GrabResult{desktop(box)}; });
     const FakeGrabber *fake = grabber.get();
@@ -529,12 +530,12 @@ void print_frame_cases()
     frame.set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{flat({10, 10}, 0)}));
     outcomes << run_capture(&frame);
     take_name(temp_path(QStringLiteral("frame/blocker")), 0);
-    frame.output_folder = temp_path(QStringLiteral("frame/blocker/sub"));
+    frame.set_output_folder(temp_path(QStringLiteral("frame/blocker/sub")));
     outcomes << run_capture(&frame);
     print_text_case(QStringLiteral("frame/outcomes"), outcomes);
 
     // Closing writes the settings, output folder included.
-    frame.output_folder = shots;
+    frame.set_output_folder(shots);
     frame.close();
     const QString store =
         temp_path(QStringLiteral("config/%1/%2.conf")

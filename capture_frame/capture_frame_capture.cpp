@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 
@@ -25,17 +26,22 @@ void CaptureFrame::set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber)
     _grabber = std::move(grabber);
 }
 
+void CaptureFrame::set_clock(std::function<QDateTime()> clock)
+{
+    _clock = std::move(clock);
+}
+
 void CaptureFrame::_start_capture(CaptureTarget target)
 {
-    if (capture_in_progress)
+    if (_capture_in_progress)
         return;
-    capture_in_progress = true;
+    _capture_in_progress = true;
     // The window system's word on where the frame is, not the toolkit's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
     const QWindow *handle = windowHandle();
     const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
     if (!position) {
-        capture_in_progress = false;
+        _capture_in_progress = false;
         _report(capture_failure(_destination(target).kind,
                                 messages::position_unknown(QGuiApplication::platformName())));
         return;
@@ -43,14 +49,15 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (*position != geometry().topLeft()) {
         // The toolkit follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
-        const bool previous = _programmatic_geometry;
-        _programmatic_geometry = true;
-        move(*position - (geometry().topLeft() - pos()));
-        _programmatic_geometry = previous;
+        {
+            const QScopedValueRollback guard(_programmatic_geometry, true);
+            move(*position - (geometry().topLeft() - pos()));
+        }
         _save_settings();
     }
-    const QRect rect = frame_geometry::capture_rect(*position, capture_width, capture_height);
-    panel->hide();
+    const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
+    if (_panel)
+        _panel->hide();
     hide();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this,
@@ -70,23 +77,26 @@ CaptureDestination CaptureFrame::_destination(CaptureTarget target) const
 {
     if (target == CaptureTarget::Clipboard)
         return {CaptureDestination::Kind::Clipboard, QString()};
-    return {CaptureDestination::Kind::Folder, output_folder};
+    return {CaptureDestination::Kind::Folder, _output_folder};
 }
 
 void CaptureFrame::_show_after_capture()
 {
     show();
-    panel->show();
+    if (_panel)
+        _panel->show();
     position_control_bar();
     raise();
-    panel->raise();
+    if (_panel)
+        _panel->raise();
     activateWindow();
-    capture_in_progress = false;
+    _capture_in_progress = false;
 }
 
 void CaptureFrame::_report(const CaptureOutcome &outcome)
 {
-    panel->show_notification(outcome.message, outcome.error);
+    if (_panel)
+        _panel->show_notification(outcome.message, outcome.error);
     emit capture_finished(!outcome.error, outcome.message);
 }
 
@@ -100,10 +110,7 @@ ScreenGrabber *CaptureFrame::_screen_grabber()
 void CaptureFrame::choose_folder()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, messages::folder_dialog_caption(), QDir::toNativeSeparators(output_folder));
-    if (folder.isEmpty())
-        return;
-    output_folder = QDir::fromNativeSeparators(folder);
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
-    _save_settings();
+        this, messages::folder_dialog_caption(), QDir::toNativeSeparators(_output_folder));
+    if (!folder.isEmpty())
+        set_output_folder(folder);
 }

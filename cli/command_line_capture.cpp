@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,7 @@
 #include "platform_choice.h"
 #include "screen_capture.h"
 #include "screen_grabber.h"
-#include "setting_value.h"
+#include "settings_store.h"
 #include "win32_layer.h"
 
 namespace {
@@ -48,8 +47,7 @@ CaptureDestination destination(const CommandLine &command)
         return {Kind::StandardOutput, QString()};
     if (!command.output.isEmpty())
         return {Kind::File, command.output};
-    const QSettings settings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME));
-    return {Kind::Folder, output_folder_value(settings.value(QStringLiteral("outputFolder")))};
+    return {Kind::Folder, SettingsStore().output_folder()};
 }
 
 } // namespace

@@ -7,11 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-QString default_output_folder()
-{
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
-}
-
 namespace {
 
 // The cause of a failed folder creation: one the user can act on, or the system's words.

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-// Where captures go unless another folder was chosen: "Pictures/Screenshots" in the home folder.
-QString default_output_folder();
-
 // Why an output folder could not be made; the messages unit puts it into words.
 struct FolderFailure
 {

@@ -101,8 +101,8 @@ void TestBarXcb::init()
     _settings->write_raw("[General]\nwidth=1000\nheight=600\nx=-40\ny=60\nsizeMode=preset\n");
     _frame = std::make_unique<CaptureFrame>();
     _frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
-    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel()));
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
 }
 
 void TestBarXcb::cleanup()
@@ -113,7 +113,7 @@ void TestBarXcb::cleanup()
 
 void TestBarXcb::corners_show_the_desktop()
 {
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     const QRect bar = panel->frameGeometry();
     PatternWindow desktop(bar.adjusted(-20, -20, 20, 20));
     QVERIFY(show_and_wait_painted(&desktop));
@@ -149,7 +149,7 @@ void TestBarXcb::long_message_stays_on_screen()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    _frame->output_folder = blocker;
+    _frame->set_output_folder(blocker);
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     _frame->capture();
@@ -157,7 +157,7 @@ void TestBarXcb::long_message_stays_on_screen()
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(message.endsWith(blocker), qPrintable(message));
 
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     QLabel *shown = panel->notification;
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(shown->toolTip(), message);
@@ -190,7 +190,7 @@ void TestBarXcb::size_list_shows_its_selection()
 {
     // Opened and moved on by a key, the list marks the row that Return would pick in the
     // sheet's blue, with light text, as on every platform.
-    QComboBox *list = _frame->panel->size_combo;
+    QComboBox *list = _frame->panel()->size_combo;
     list->showPopup();
     QAbstractItemView *view = list->view();
     QVERIFY(QTest::qWaitForWindowExposed(view->window()));
@@ -219,7 +219,7 @@ void TestBarXcb::size_list_arrow_keeps_the_border()
 {
     // The arrow lies inside the list's light border: no button of its own whose shadow cuts
     // through the border or the list's background, or squares its corners.
-    QComboBox *list = _frame->panel->size_combo;
+    QComboBox *list = _frame->panel()->size_combo;
     const QRect box(list->mapToGlobal(QPoint(0, 0)), list->size());
     const QImage pixels = screen_pixels(box);
     const int right = box.width() - 1;
@@ -257,7 +257,7 @@ void TestBarXcb::size_list_arrow_keeps_the_border()
 void TestBarXcb::close_request_quits()
 {
     QVERIFY(QFile::remove(_settings->settings_file()));
-    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel->winId()); });
+    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel()->winId()); });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
@@ -266,7 +266,7 @@ void TestBarXcb::close_request_quits()
     // As a close of the frame: the settings are written and the program ends with 0.
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!_frame->isVisible());
-    QVERIFY(!_frame->panel->isVisible());
+    QVERIFY(!_frame->panel()->isVisible());
     QCOMPARE(_settings->stored(QStringLiteral("width")), QStringLiteral("1000"));
     QCOMPARE(_settings->stored(QStringLiteral("x")), QString::number(_frame->x()));
     QCOMPARE(_settings->stored(QStringLiteral("y")), QStringLiteral("60"));

@@ -36,7 +36,7 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
         std::fflush(stdout);
         return GrabResult{image};
     }));
-    frame.output_folder = folder;
+    frame.set_output_folder(folder);
     QObject::connect(&frame, &CaptureFrame::capture_finished, &app,
                      [&app](bool ok, const QString &message) {
                          std::printf("finished %s\n", qPrintable(message));

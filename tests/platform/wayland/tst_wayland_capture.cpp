@@ -130,7 +130,7 @@ void TestWaylandCapture::pixels_under_the_border()
 
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     if (portal)
         frame.set_screen_grabber(create_portal_grabber());
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
@@ -147,15 +147,15 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY(finished.wait(10000));
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     // The label may shorten a long message to the screen; its tool tip holds it whole.
-    QCOMPARE(frame.panel->notification->toolTip(), message);
+    QCOMPARE(frame.panel()->notification->toolTip(), message);
     // Shown again, the frame still floats at its own size: a tile would have resized it.
     const auto shown = sway_session::wait_for_window(FRAME_TITLE);
     QVERIFY(shown);
     QVERIFY(sway_session::is_floating(FRAME_TITLE));
     QCOMPARE(shown->size(), INTERIOR.size() + QSize(6, 6));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), INTERIOR.size());
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), INTERIOR.size());
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);

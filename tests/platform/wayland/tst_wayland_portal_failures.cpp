@@ -94,7 +94,7 @@ void TestWaylandPortalFailures::fails_in_words()
 
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = QDir(out.path()).filePath(QStringLiteral("shots"));
+    frame.set_output_folder(QDir(out.path()).filePath(QStringLiteral("shots")));
     // sway's own screen copy would answer: these are the portal's ways to fail.
     frame.set_screen_grabber(create_portal_grabber());
     frame.show();
@@ -125,13 +125,13 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY2(took < LIMIT_MS + MARGIN_MS, qPrintable(QString::number(took)));
     QVERIFY2(ticks >= int(took / 100) / 5,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->toolTip(), message);
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
+    QCOMPARE(frame.panel()->notification->toolTip(), message);
     const auto shown = sway_session::wait_for_window(QStringLiteral("Quendrix"));
     QVERIFY(shown && sway_session::is_floating(QStringLiteral("Quendrix")));
     QCOMPARE(shown->size(), placed->size());
-    QCOMPARE(frame.panel->notification->property("error").toBool(), true);
-    QCOMPARE(QDir(frame.output_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(frame.panel()->notification->property("error").toBool(), true);
+    QCOMPARE(QDir(frame.output_folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo::exists(_small_picture));
 
     // The windows are usable again: a second try fails the same way, not worse.
