@@ -243,7 +243,7 @@ void CaptureFrame::position_control_bar()
     if (!screen)
         return;
     _panel->fit_notification(screen->availableGeometry().width());
-    _panel->adjustSize();
+    _panel->take_preferred_size();
     const QPoint place = frame_geometry::control_bar_position(frameGeometry(), _panel->size(),
                                                               screen->availableGeometry());
     _backdrop_before_cover(_panel, QRect(place, _panel->frameGeometry().size()));

@@ -190,7 +190,7 @@ void ControlPanel::on_size_selection_changed(int index)
         const QSize size = data.toSize();
         emit size_chosen(size.width(), size.height(), SIZE_MODE_PRESET);
     }
-    adjustSize();
+    take_preferred_size();
     emit placement_needed();
 }
 
@@ -247,7 +247,7 @@ void ControlPanel::update_values(int width, int height, const QString &folder, c
     custom_widget->setVisible(target == custom_index);
     folder_button->setToolTip(QStringLiteral("保存先を変更\n現在: ") +
                               QDir::toNativeSeparators(folder));
-    adjustSize();
+    take_preferred_size();
 }
 
 void ControlPanel::show_notification(const QString &text, bool error)
@@ -259,7 +259,7 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setText(text);
     notification->setToolTip(text);
     notification->show();
-    adjustSize();
+    take_preferred_size();
     // The placement fits the message to the screen's width.
     emit placement_needed();
     // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
@@ -286,11 +286,22 @@ void ControlPanel::fit_notification(int available_width)
     }
 }
 
+void ControlPanel::take_preferred_size()
+{
+    // Not adjustSize: that holds a window to two thirds of its screen, and a wide message would
+    // then take its room from the size list. The message is fitted to the screen beforehand.
+    ensurePolished();
+    const QSize preferred = sizeHint();
+    if (layout())
+        layout()->activate();
+    resize(preferred);
+}
+
 void ControlPanel::_hide_notification()
 {
     notification->setToolTip(QString());
     notification->clear();
     notification->hide();
-    adjustSize();
+    take_preferred_size();
     emit placement_needed();
 }

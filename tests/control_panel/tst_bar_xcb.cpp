@@ -168,6 +168,13 @@ void TestBarXcb::long_message_stays_on_screen()
         qPrintable(shown->text()));
     QVERIFY2(shown->text().endsWith(QStringLiteral("x/blocker")), qPrintable(shown->text()));
     QVERIFY(shown->width() >= shown->sizeHint().width());
+    // The bar takes its whole preferred width, not Qt's two thirds of the screen for a window:
+    // the message takes nothing from the size list.
+    QVERIFY2(panel->size_combo->width() >= panel->size_combo->sizeHint().width(),
+             qPrintable(QStringLiteral("size list %1 of %2, bar %3")
+                            .arg(panel->size_combo->width())
+                            .arg(panel->size_combo->sizeHint().width())
+                            .arg(panel->width())));
 
     // Inside the usable area of its screen, right above the frame.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

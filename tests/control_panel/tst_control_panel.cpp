@@ -123,10 +123,8 @@ private slots:
     void update_values_selects();
     void update_values_blocks_signals();
     void selecting_custom_item_keeps_size();
-    void bad_custom_input_data();
-    void bad_custom_input();
-    void valid_custom_input_data();
-    void valid_custom_input();
+    void custom_input_data();
+    void custom_input();
     void preset_then_swap();
     void buttons_ask_for_their_actions();
     void first_timer_hides_second_message();
@@ -304,33 +302,45 @@ void TestControlPanel::selecting_custom_item_keeps_size()
     QCOMPARE(panel->height_edit->text(), QStringLiteral("720"));
 }
 
-void TestControlPanel::bad_custom_input_data()
+void TestControlPanel::custom_input_data()
 {
+    // What was typed, and what the bar asks for: a size, or nothing and the range message
+    // (optional where the validator takes a digit-group separator: the size must stay anyway).
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("message");
-    QTest::newRow("empty width") << QString() << "720" << true;
-    QTest::newRow("empty height") << "1280" << QString() << true;
+    QTest::newRow("ordinary") << "640"
+                              << "480"
+                              << "size 640 480 custom" << false;
+    QTest::newRow("the limits") << "50"
+                                << "16384"
+                                << "size 50 16384 custom" << false;
+    // Typed, so custom, even though it is a preset's size.
+    QTest::newRow("a preset's size") << "1280"
+                                     << "720"
+                                     << "size 1280 720 custom" << false;
+    QTest::newRow("empty width") << QString() << "720" << QString() << true;
+    QTest::newRow("empty height") << "1280" << QString() << QString() << true;
     QTest::newRow("width 49") << "49"
-                              << "720" << true;
+                              << "720" << QString() << true;
     QTest::newRow("height 16385") << "1280"
-                                  << "16385" << true;
+                                  << "16385" << QString() << true;
     QTest::newRow("zero") << "0"
-                          << "0" << true;
+                          << "0" << QString() << true;
     QTest::newRow("negative") << "-100"
-                              << "720" << true;
+                              << "720" << QString() << true;
     QTest::newRow("letters") << "abc"
-                             << "720" << true;
-    // The validator may take a digit-group separator; the size must stay anyway, a message is
-    // optional.
+                             << "720" << QString() << true;
     QTest::newRow("group separator") << "1,280"
-                                     << "720" << false;
+                                     << "720" << QString() << false;
 }
 
-void TestControlPanel::bad_custom_input()
+void TestControlPanel::custom_input()
 {
     QFETCH(QString, width);
     QFETCH(QString, height);
+    QFETCH(QString, asked);
     QFETCH(bool, message);
     Bar bar(QSize(1000, 600), QStringLiteral("custom"));
     ControlPanel *panel = &bar.panel;
@@ -338,8 +348,14 @@ void TestControlPanel::bad_custom_input()
     panel->width_edit->setText(width);
     panel->height_edit->setText(height);
     panel->apply_custom_size();
-    const QStringList asked = requests.take();
-    QVERIFY2(!asked.join(' ').contains(QLatin1String("size")), qPrintable(asked.join(", ")));
+    const QStringList requested = requests.take();
+    if (!asked.isEmpty()) {
+        QCOMPARE(requested, QStringList({asked}));
+        QVERIFY(panel->notification->isHidden());
+        return;
+    }
+    QVERIFY2(!requested.join(' ').contains(QLatin1String("size")),
+             qPrintable(requested.join(", ")));
     if (message) {
         QVERIFY(!panel->notification->isHidden());
         // The whole message is the tool tip; a narrow screen may shorten the label's end.
@@ -347,40 +363,8 @@ void TestControlPanel::bad_custom_input()
         QVERIFY(panel->notification->text().startsWith(QStringLiteral("50～16384")));
         QCOMPARE(panel->notification->property("error").toBool(), true);
         // The message widens the bar, which is then placed again.
-        QCOMPARE(asked, QStringList({"place"}));
+        QCOMPARE(requested, QStringList({"place"}));
     }
-}
-
-void TestControlPanel::valid_custom_input_data()
-{
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("height");
-    QTest::addColumn<QString>("asked");
-    QTest::newRow("ordinary") << "640"
-                              << "480"
-                              << "size 640 480 custom";
-    QTest::newRow("the limits") << "50"
-                                << "16384"
-                                << "size 50 16384 custom";
-    // Typed, so custom, even though it is a preset's size.
-    QTest::newRow("a preset's size") << "1280"
-                                     << "720"
-                                     << "size 1280 720 custom";
-}
-
-void TestControlPanel::valid_custom_input()
-{
-    QFETCH(QString, width);
-    QFETCH(QString, height);
-    QFETCH(QString, asked);
-    Bar bar(QSize(1000, 600), QStringLiteral("custom"));
-    ControlPanel *panel = &bar.panel;
-    Requests requests(panel);
-    panel->width_edit->setText(width);
-    panel->height_edit->setText(height);
-    panel->apply_custom_size();
-    QCOMPARE(requests.take(), QStringList({asked}));
-    QVERIFY(panel->notification->isHidden());
 }
 
 void TestControlPanel::preset_then_swap()
