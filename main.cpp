@@ -14,6 +14,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a closed standard output must not become, say, the display
+    // connection, which a PNG for standard output would then be written into.
+    prepare_standard_streams();
     // All of these must run before the application object exists.
     choose_platform();
     disable_toolkit_scaling();
@@ -35,6 +38,7 @@ int main(int argc, char *argv[])
         return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    install_toolkit_translations();
 
     // One windowed instance per desktop: a later start brings the first one's windows forward.
     SingleInstance instance(instance_key(QGuiApplication::platformName(),
