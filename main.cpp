@@ -38,13 +38,13 @@ int main(int argc, char *argv[])
         return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
-    install_toolkit_translations();
 
     // One windowed instance per desktop: a later start brings the first one's windows forward.
     SingleInstance instance(instance_key(QGuiApplication::platformName(),
                                          QProcessEnvironment::systemEnvironment(), arguments));
     if (!instance.claim())
         return 0;
+    install_toolkit_translations();
 
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
     // start-up, follows before anything is painted, so both come up together.
