@@ -162,10 +162,17 @@ public:
     // The exit code once it ended by itself, -1 if it didn't within the start's time.
     int exit_code()
     {
-        if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(START_MS))
+        if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(START_MS)) {
+            // Whether it took the desktop over (a frame of its own) or hangs.
+            qWarning("start %lld still runs, %s frame of its own", _process.processId(),
+                     windows(_display, FRAME_TITLE, _process.processId()).isEmpty() ? "without"
+                                                                                    : "with a");
             return -1;
-        if (_process.exitStatus() != QProcess::NormalExit)
+        }
+        if (_process.exitStatus() != QProcess::NormalExit) {
+            qWarning("start crashed");
             return -1;
+        }
         return _process.exitCode();
     }
     bool running() const { return _process.state() == QProcess::Running; }
@@ -381,6 +388,7 @@ void TestSingleInstance::another_x_server_is_another_desktop()
     // Each server's instance is that server's first.
     Start there_again(server.display());
     QCOMPARE(there_again.exit_code(), 0);
+    QVERIFY2(here.running(), "the first start on the test's server ended");
     Start here_again;
     QCOMPARE(here_again.exit_code(), 0);
     QCOMPARE(windows(server.display(), FRAME_TITLE).size(), 1);
