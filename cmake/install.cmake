@@ -41,6 +41,21 @@ if(WIN32)
     # With Windows line ends, for every Notepad.
     configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+    # Qt's own Japanese texts, which install_toolkit_translations looks for in translations/
+    # beside the executable. A Qt cross-built from Debian's source has none: the build machine's
+    # Debian translations (qt6-translations-l10n, the same Qt version) serve instead.
+    set(_qtbase_ja)
+    foreach(_folder ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations)
+        if(NOT _qtbase_ja AND EXISTS ${_folder}/qtbase_ja.qm)
+            set(_qtbase_ja ${_folder}/qtbase_ja.qm)
+        endif()
+    endforeach()
+    if(_qtbase_ja)
+        install(FILES ${_qtbase_ja} DESTINATION translations)
+    else()
+        message(WARNING "qtbase_ja.qm not found (Debian: qt6-translations-l10n): the dialogs "
+                        "Qt draws itself will be in English")
+    endif()
 
     # windeployqt copies Qt's DLLs and the platform plugin beside the program. Qt 6.4 may not
     # export it as a target; it then sits in Qt's bin folder.
@@ -111,7 +126,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # run time, so no linker record names it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-# The bar's texts are Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+# The bar's texts are Japanese, and so are those of the dialogs Qt draws itself with Qt's own
+# translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)
