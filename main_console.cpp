@@ -8,6 +8,8 @@
 // status. A command line for the window goes on to quendrix.exe.
 int main(int argc, char *argv[])
 {
+    // As the window program does (see main.cpp).
+    prepare_standard_streams();
     disable_toolkit_scaling();
     enable_per_monitor_dpi_awareness();
 

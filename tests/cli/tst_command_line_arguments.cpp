@@ -81,5 +81,5 @@ void TestCommandLineArguments::slash_question_mark_is_read_on_windows_only()
 #endif
 }
 
-QTEST_MAIN(TestCommandLineArguments)
+QTEST_APPLESS_MAIN(TestCommandLineArguments)
 #include "tst_command_line_arguments.moc"
