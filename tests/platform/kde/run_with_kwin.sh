@@ -8,30 +8,20 @@
 # XDG_RUNTIME_DIR, XDG_DATA_HOME and the KDE session's variables.
 #   KWIN_OUTPUT   output size, default 1280x720
 set -u
+. "$(dirname "$0")/../session.sh"
 output=${KWIN_OUTPUT:-1280x720}
 kwin=$(command -v kwin_wayland) || { echo "run_with_kwin: kwin_wayland is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_started
     # The command KWin started for its XWayland display, by the id it wrote.
     [ -s "$work/helper.pid" ] && kill "$(cat "$work/helper.pid")" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "run_with_kwin: $*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
-}
+fail() { session_fail "$work" run_with_kwin "$@"; }
 
 runtime=$work/runtime
 mkdir -m 0700 "$runtime"
@@ -62,32 +52,7 @@ done
 
 services=$work/services
 mkdir "$services"
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$runtime</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-exec 4>"$work/bus.address"
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 >"$work/bus.log" 2>&1 &
-pids+=($!)
-exec 4>&-
-for _ in $(seq 100); do
-    [ -s "$work/bus.address" ] && break
-    sleep 0.05
-done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus "$work" "$runtime" "<servicedir>$services</servicedir>" || fail "dbus-daemon did not start"
 
 # Debian's kwin_wayland carries a file capability that a container may refuse to execute;
 # a plain copy runs.
@@ -98,12 +63,7 @@ ready=$work/ready
     "sh -c 'echo \$\$ >$work/helper.pid; echo \$DISPLAY >$ready.tmp; mv $ready.tmp $ready; exec sleep 3600'" \
     >"$work/kwin.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 300); do
-    [ -s "$ready" ] && break
-    kill -0 "${pids[-1]}" 2>/dev/null || fail "KWin exited"
-    sleep 0.05
-done
-[ -s "$ready" ] || fail "KWin did not start within 15 s"
+wait_for_ready "$ready" "${pids[-1]}" 15 || fail "KWin exited or did not start within 15 s"
 export DISPLAY WAYLAND_DISPLAY=wayland-quendrix
 DISPLAY=$(cat "$ready")
 [ -n "$DISPLAY" ] || fail "XWayland did not start"
