@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -88,6 +89,28 @@ void flush_compositor();
 // program run from a terminal writes there; standard streams already led elsewhere (a pipe, a
 // file) are kept. Standard output is then binary, so that bytes written there pass unchanged.
 void attach_parent_console();
+
+// The command line's two output streams.
+enum class StandardStream { Output, Error };
+
+// Whether the stream leads anywhere (a console, a pipe, a file) once attach_parent_console has
+// run. A GUI program started from Explorer or a shortcut has no console to attach to and no
+// stream at all. Always true elsewhere.
+bool stream_is_open(StandardStream stream);
+
+// Writes length UTF-16 units of text through the console's own call where the stream is a
+// console, which would read 8-bit text in its own code page; false, with nothing written, where
+// it is a pipe, a file or nothing.
+bool write_console(StandardStream stream, const char16_t *text, std::size_t length);
+
+// The system's message box with title and text, with an error's icon or an information's;
+// returns once the user closed it.
+void show_message_box(const char16_t *title, const char16_t *text, bool error);
+
+// Starts the program file_name in this program's own folder with this process's arguments as
+// they were given (all but the program name), and does not wait for it; false with the
+// system's reason when it could not be started.
+bool start_program_beside(const wchar_t *file_name, SystemError *error);
 
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error);

@@ -40,6 +40,26 @@ void flush_compositor() {}
 
 void attach_parent_console() {}
 
+bool stream_is_open(StandardStream)
+{
+    return true;
+}
+
+bool write_console(StandardStream, const char16_t *, std::size_t)
+{
+    return false;
+}
+
+void show_message_box(const char16_t *, const char16_t *, bool) {}
+
+bool start_program_beside(const wchar_t *, SystemError *error)
+{
+    // Windows' ERROR_CALL_NOT_IMPLEMENTED.
+    if (error)
+        *error = {120, {}};
+    return false;
+}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
 {
     // Windows' ERROR_CALL_NOT_IMPLEMENTED.
