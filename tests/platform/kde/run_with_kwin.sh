@@ -7,9 +7,11 @@
 # The command sees WAYLAND_DISPLAY, DISPLAY (XWayland), DBUS_SESSION_BUS_ADDRESS,
 # XDG_RUNTIME_DIR, XDG_DATA_HOME and the KDE session's variables.
 #   KWIN_OUTPUT   output size, default 1280x720
+#   KWIN_SCALE    output scale, default 1
 set -u
 . "$(dirname "$0")/../session.sh"
 output=${KWIN_OUTPUT:-1280x720}
+scale=${KWIN_SCALE:-1}
 kwin=$(command -v kwin_wayland) || { echo "run_with_kwin: kwin_wayland is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -59,7 +61,7 @@ start_session_bus "$work" "$runtime" "<servicedir>$services</servicedir>" || fai
 cp "$kwin" "$work/kwin_wayland"
 ready=$work/ready
 "$work/kwin_wayland" --virtual --xwayland --socket wayland-quendrix \
-    --width "${output%x*}" --height "${output#*x}" \
+    --width "${output%x*}" --height "${output#*x}" --scale "$scale" \
     "sh -c 'echo \$\$ >$work/helper.pid; echo \$DISPLAY >$ready.tmp; mv $ready.tmp $ready; exec sleep 3600'" \
     >"$work/kwin.log" 2>&1 &
 pids+=($!)
