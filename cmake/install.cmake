@@ -99,7 +99,12 @@ else()
     # from the directory it was linked from).
     set_target_properties(quendrix PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
     install(FILES assets/Morvessa.ico DESTINATION share/quendrix/assets)
-    install(FILES packaging/linux/${QUENDRIX_APP_ID}.desktop DESTINATION share/applications)
+    set(staged_entry ${CMAKE_CURRENT_BINARY_DIR}/install/${QUENDRIX_APP_ID}.desktop)
+    install(CODE "
+        set(DESKTOP_ENTRY_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/linux/${QUENDRIX_APP_ID}.desktop]])
+        set(DESKTOP_ENTRY_STAGED [[${staged_entry}]])
+        include([[${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake]])")
+    install(FILES ${staged_entry} DESTINATION share/applications)
     install(FILES packaging/linux/${QUENDRIX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
     install(DIRECTORY assets/icons/hicolor DESTINATION share/icons)
 
