@@ -112,14 +112,7 @@ CaptureDestination CaptureFrame::_destination(CaptureTarget target) const
 
 void CaptureFrame::_show_after_capture()
 {
-    show();
-    if (_panel)
-        _panel->show();
-    position_control_bar();
-    raise();
-    if (_panel)
-        _panel->raise();
-    activateWindow();
+    _show_in_front();
     _capture_in_progress = false;
     // The keyboard stays held until the frame has the focus again (changeEvent), so that no
     // key goes elsewhere meanwhile; a window manager that gives it none lets it go later.

@@ -20,6 +20,7 @@
 
 #include "app_constants.h"
 #include "bar_shape.h"
+#include "messages.h"
 #include "notification_text.h"
 #include "setting_keys.h"
 #include "size_list.h"
@@ -190,7 +191,7 @@ void ControlPanel::on_size_selection_changed(int index)
         const QSize size = data.toSize();
         emit size_chosen(size.width(), size.height(), SIZE_MODE_PRESET);
     }
-    adjustSize();
+    take_preferred_size();
     emit placement_needed();
 }
 
@@ -211,10 +212,7 @@ void ControlPanel::apply_custom_size()
     int width = 0;
     int height = 0;
     if (!_read_entry(width_edit, &width) || !_read_entry(height_edit, &height)) {
-        show_notification(QString::number(MIN_CAPTURE_SIZE) + QStringLiteral("～") +
-                              QString::number(MAX_CAPTURE_SIZE) +
-                              QStringLiteral(" の整数を入力してください"),
-                          true);
+        show_notification(messages::size_out_of_range(), true);
         return;
     }
     emit size_chosen(width, height, SIZE_MODE_CUSTOM);
@@ -247,7 +245,7 @@ void ControlPanel::update_values(int width, int height, const QString &folder, c
     custom_widget->setVisible(target == custom_index);
     folder_button->setToolTip(QStringLiteral("保存先を変更\n現在: ") +
                               QDir::toNativeSeparators(folder));
-    adjustSize();
+    take_preferred_size();
 }
 
 void ControlPanel::show_notification(const QString &text, bool error)
@@ -259,7 +257,7 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setText(text);
     notification->setToolTip(text);
     notification->show();
-    adjustSize();
+    take_preferred_size();
     // The placement fits the message to the screen's width.
     emit placement_needed();
     // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
@@ -286,11 +284,22 @@ void ControlPanel::fit_notification(int available_width)
     }
 }
 
+void ControlPanel::take_preferred_size()
+{
+    // Not adjustSize: that holds a window to two thirds of its screen, and a wide message would
+    // then take its room from the size list. The message is fitted to the screen beforehand.
+    ensurePolished();
+    const QSize preferred = sizeHint();
+    if (layout())
+        layout()->activate();
+    resize(preferred);
+}
+
 void ControlPanel::_hide_notification()
 {
     notification->setToolTip(QString());
     notification->clear();
     notification->hide();
-    adjustSize();
+    take_preferred_size();
     emit placement_needed();
 }

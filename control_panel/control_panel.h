@@ -23,6 +23,8 @@ public:
     // Shortens the message shown so that the bar fits available_width pixels; the tool tip
     // keeps it whole. Called by the frame's placement with its screen's usable width.
     void fit_notification(int available_width);
+    // The bar's preferred size, whatever the screen's: its placement keeps it on the screen.
+    void take_preferred_size();
 
     QComboBox *size_combo = nullptr;
     QLineEdit *width_edit = nullptr;

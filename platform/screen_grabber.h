@@ -48,5 +48,9 @@ std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure);
 // Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
 QList<QRect> screen_geometries();
 
+// The part of box inside area, empty where they don't meet. Exact for every edge within int:
+// QRect::intersected takes a rectangle whose left or top is the smallest int for a mirrored one.
+QRect overlap(const QRect &box, const QRect &area);
+
 // Paints black what of image (covering box) lies outside every screen geometry.
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens);

@@ -144,7 +144,7 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
 
     // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
     const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    const QRect part = box.intersected(root);
+    const QRect part = overlap(box, root);
     QImage image;
     if (!part.isEmpty()) {
         Pixels pixels;

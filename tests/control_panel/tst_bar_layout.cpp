@@ -94,7 +94,7 @@ void TestBarLayout::spacing()
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     // The frame's placement lets the bar take its size after every show.
-    panel->adjustSize();
+    panel->take_preferred_size();
     if (!message.isEmpty())
         panel->show_notification(message);
 

@@ -147,17 +147,12 @@ void TestWindowsDpi::capture_exact_and_bar_readable()
     QVERIFY2(message_cut.isEmpty(), qPrintable(message_cut));
     const BarTexts beside_message = find_bar_texts(message_picture);
     QVERIFY2(beside_message.problem.isEmpty(), qPrintable(beside_message.problem));
-    // Qt's adjustSize, which sizes the bar before it is placed, holds a window to two thirds
-    // of its screen's width: a bar that would be wider squeezes its size list, and the list
-    // cuts its text.
-    const bool held =
-        with_message.rect.width() >= screen_of_frame(frame.rect)->geometry().width() * 2 / 3;
+    // The bar takes its whole preferred width, wider than two thirds of the monitor here:
+    // no text of the bar gives way to the message.
     for (qsizetype i = 0; i < texts.texts.size(); ++i) {
         const BarText &text = beside_message.texts.at(i);
         const QString cut = text_cut(text);
         QVERIFY2(cut.isEmpty(), qPrintable(cut + QStringLiteral(" with the message")));
-        if (held && text.what == QLatin1String("size list"))
-            QEXPECT_FAIL("", "the bar is held to two thirds of the monitor's width", Continue);
         const QString changed = changed_text(bar_picture, texts.texts.at(i), message_picture, text);
         QVERIFY2(changed.isEmpty(), qPrintable(changed + QStringLiteral(" with the message")));
     }
