@@ -25,6 +25,7 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
+class WindowPlacer;
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -120,6 +121,9 @@ private:
     // Gives the frame its own taskbar button on Windows, at the first show where that works.
     void _configure_windows_taskbar_style();
     QScreen *_capture_screen() const;
+    // After the program moved, resized or showed window (the frame or the bar): where the
+    // window system ignores the toolkit's place, the placer puts it there.
+    void _place(QWidget *window);
     // Raises the bar over the frame, where a window manager raised the frame.
     void _keep_bar_above();
 
@@ -173,6 +177,8 @@ private:
     std::unique_ptr<DesktopBackdrop> _backdrop;
     bool _backdrop_refresh_pending = false;
     std::unique_ptr<ScreenGrabber> _grabber;
+    // Null where the toolkit's own moves hold.
+    std::unique_ptr<WindowPlacer> _placer;
     // Where names' time stamps come from.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,6 +1,9 @@
 #include "capture_frame.h"
 
+#include <QGuiApplication>
+
 #include "frame_geometry.h"
+#include "platform_choice.h"
 #include "screen_grabber.h"
 
 void CaptureFrame::_read_settings()
@@ -13,8 +16,13 @@ void CaptureFrame::_read_settings()
 
 void CaptureFrame::_save_settings()
 {
-    _settings.write(
-        {_capture_width, _capture_height, QPoint(x(), y()), _output_folder, _size_mode});
+    // Where no client learns its window's place (Wayland), the place the toolkit reports is
+    // its own guess: the stored one stays.
+    const QPoint position =
+        knows_window_position(QGuiApplication::platformName())
+            ? QPoint(x(), y())
+            : _settings.position(frame_geometry::first_run_position(_virtual_geometry()));
+    _settings.write({_capture_width, _capture_height, position, _output_folder, _size_mode});
 }
 
 QRect CaptureFrame::_virtual_geometry() const

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +23,7 @@
 #include "support/test_support.h"
 #include "sway_session.h"
 #include "window_position.h"
+#include "x_server.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ void TestWaylandCapture::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     _scale = qEnvironmentVariable("QUENDRIX_TEST_SCALE").toDouble();
     QVERIFY(_scale == 1 || _scale == 2 || _scale == 1.5);
-    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
-                               QProcessEnvironment::systemEnvironment()),
+    QCOMPARE(toolkit_x_server(), XServer::XWayland);
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()),
              GrabberKind::Wayland);
 
     _wayland_window =

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QPoint>
+
+#include <optional>
+
+#include "sway_ipc.h"
+#include "window_placer.h"
+
+struct xcb_connection_t;
+
+// Places the program's X11 windows through sway's IPC. sway centres a floating X11 window when
+// it maps it and again whenever the window asks for a new place or size, and takes no place
+// from the window itself; its command "move absolute position" does place it. Each window is
+// found in sway's tree by its X11 id; sway's "new" window event says when one is mapped again
+// (after a capture's hide and show), and it goes back to its place then.
+class SwayWindowPlacer : public WindowPlacer
+{
+public:
+    SwayWindowPlacer(xcb_connection_t *x11, const QString &socket_path);
+
+    // Whether both connections to sway are open.
+    bool connected() const { return _commands.connected() && _events.connected(); }
+    void place(QWindow *window, QPoint position) override;
+
+private:
+    // A window's container in sway's tree, and where in it the window's own pixels begin
+    // (below a title bar, inside a border).
+    struct Container
+    {
+        qint64 id = 0;
+        QPoint content_offset;
+    };
+
+    std::optional<Container> _container(quint32 x11_window);
+    // Puts the window where it is wanted; false where sway has no such container now.
+    bool _move_to_wanted(quint32 x11_window);
+    void _window_event(const QByteArray &payload);
+
+    xcb_connection_t *_x11;
+    SwayIpc _commands;
+    SwayIpc _events;
+    QHash<quint32, QPoint> _wanted;
+    QHash<quint32, Container> _containers;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPoint>
+
+#include <memory>
+
+class QWindow;
+
+// Puts the program's windows where the program moves them, where the window system would put
+// them elsewhere whatever the toolkit asks (sway centres a floating X11 window at every map and
+// at every request of a new place or size).
+class WindowPlacer
+{
+public:
+    virtual ~WindowPlacer() = default;
+    // Call after the toolkit moved, resized or showed window: its top-left corner (global
+    // coordinates) goes to position, now and each time the window system maps it again.
+    virtual void place(QWindow *window, QPoint position) = 0;
+};
+
+// The placer this desktop needs, or null where the toolkit's own moves hold. Each platform's
+// file defines it; the build picks the file.
+std::unique_ptr<WindowPlacer> create_window_placer();
