@@ -68,6 +68,9 @@ void CaptureFrame::create_control_bar()
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
     _panel = new ControlPanel(this);
     _panel->setStyleSheet(styleSheet());
+    // A bar smaller than the window system allows gets its minimum: it is placed by that size.
+    if (_placer)
+        _panel->setMinimumSize(_panel->minimumSize().expandedTo(_placer->minimum_size()));
     // Every request of the bar's, in one place: the bar changes the frame only through these.
     connect(_panel, &ControlPanel::size_chosen, this, &CaptureFrame::set_capture_size);
     connect(_panel, &ControlPanel::custom_item_chosen, this, &CaptureFrame::_choose_custom_mode);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 
 #include <memory>
 
@@ -16,6 +17,9 @@ public:
     // Call after the toolkit moved, resized or showed window: its top-left corner (global
     // coordinates) goes to position, now and each time the window system maps it again.
     virtual void place(QWindow *window, QPoint position) = 0;
+    // The smallest size the window system gives such a window: one that asks for less gets
+    // this instead, and whatever sits beside it must be placed by the size it gets.
+    virtual QSize minimum_size() const = 0;
 };
 
 // The placer this desktop needs, or null where the toolkit's own moves hold. Each platform's

@@ -20,6 +20,7 @@ public:
     static constexpr quint32 RUN_COMMAND = 0;
     static constexpr quint32 SUBSCRIBE = 2;
     static constexpr quint32 GET_TREE = 4;
+    static constexpr quint32 GET_CONFIG = 9;
     static constexpr quint32 EVENT = 0x80000000u;
     static constexpr quint32 WINDOW_EVENT = EVENT | 3;
 

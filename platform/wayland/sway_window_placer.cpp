@@ -5,10 +5,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -54,6 +56,26 @@ SwayWindowPlacer::SwayWindowPlacer(xcb_connection_t *x11, const QString &socket_
                              _window_event(payload);
                      });
     _events.subscribe(R"(["window"])");
+    if (const auto reply = _commands.request(SwayIpc::GET_CONFIG, QByteArray()))
+        _minimum_size = minimum_size_in(
+            QJsonDocument::fromJson(*reply).object().value(QStringLiteral("config")).toString());
+}
+
+QSize SwayWindowPlacer::minimum_size_in(const QString &configuration)
+{
+    // sway's own default, where nothing else is said.
+    QSize minimum(75, 50);
+    static const QRegularExpression setting(
+        QStringLiteral(R"(^\s*floating_minimum_size\s+(-?\d+)\s*x\s*(-?\d+)\s*$)"),
+        QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch &match : setting.globalMatch(configuration)) {
+        // The last setting counts; 0 is sway's default, below 0 no minimum.
+        const auto side = [](int value, int fallback) {
+            return value == 0 ? fallback : std::max(value, 0);
+        };
+        minimum = QSize(side(match.captured(1).toInt(), 75), side(match.captured(2).toInt(), 50));
+    }
+    return minimum;
 }
 
 void SwayWindowPlacer::place(QWindow *window, QPoint position)

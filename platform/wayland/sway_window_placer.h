@@ -23,6 +23,12 @@ public:
     // Whether both connections to sway are open.
     bool connected() const { return _commands.connected() && _events.connected(); }
     void place(QWindow *window, QPoint position) override;
+    // sway's floating_minimum_size, read from its configuration once.
+    QSize minimum_size() const override { return _minimum_size; }
+
+    // The floating_minimum_size that a configuration's text sets (75 × 50 unless it says
+    // otherwise; -1 for none, 0 for sway's default).
+    static QSize minimum_size_in(const QString &configuration);
 
 private:
     // A window's container in sway's tree, and where in it the window's own pixels begin
@@ -43,4 +49,5 @@ private:
     SwayIpc _events;
     QHash<quint32, QPoint> _wanted;
     QHash<quint32, Container> _containers;
+    QSize _minimum_size;
 };
