@@ -24,7 +24,9 @@
 #include "support/test_support.h"
 #include "sway_session.h"
 #include "window_position.h"
+#include "x11_connection.h"
 #include "x_server.h"
+#include "x_server_x11.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ private slots:
     void pixels_under_the_border_data();
     void pixels_under_the_border();
     void requests_stay_apart();
+    void windowless_route_declines_xwayland();
     void command_line_capture_data();
     void command_line_capture();
 
@@ -209,6 +212,18 @@ void TestWaylandCapture::requests_stay_apart()
             QCOMPARE(result.scale, _scale);
         }
     }
+}
+
+void TestWaylandCapture::windowless_route_declines_xwayland()
+{
+    // The command line's own X11 route would grab XWayland's empty root: it leaves the capture
+    // to the toolkit's way, the compositor's routes, and that is no failure.
+    const X11Connection own;
+    QVERIFY(own.connection());
+    QCOMPARE(x_server_of(own.connection()), XServer::XWayland);
+    GrabFailure failure;
+    QVERIFY(!create_windowless_grabber(&failure));
+    QVERIFY(!failure.failed());
 }
 
 void TestWaylandCapture::command_line_capture_data()
