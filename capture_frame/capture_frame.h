@@ -129,6 +129,8 @@ private:
 
     void _read_settings();
     void _save_settings();
+    // The frame's place for the store: where the window system holds it.
+    QPoint _position_to_store() const;
     QRect _virtual_geometry() const;
     void _restore_position();
 

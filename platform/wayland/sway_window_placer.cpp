@@ -19,19 +19,6 @@
 
 namespace {
 
-std::optional<QJsonObject> find_x11_window(const QJsonObject &node, quint32 x11_window)
-{
-    if (node.value(QStringLiteral("window")).toInteger(-1) == qint64(x11_window))
-        return node;
-    for (const char *children : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {
-            if (auto found = find_x11_window(child.toObject(), x11_window))
-                return found;
-        }
-    }
-    return std::nullopt;
-}
-
 // A command's reply: one result per command, each with "success".
 bool succeeded(const std::optional<QByteArray> &reply)
 {
@@ -91,21 +78,16 @@ void SwayWindowPlacer::place(QWindow *window, QPoint position)
     _move_to_wanted(x11_window);
 }
 
-std::optional<SwayWindowPlacer::Container> SwayWindowPlacer::_container(quint32 x11_window)
+std::optional<SwayContainer> SwayWindowPlacer::_container(quint32 x11_window)
 {
     if (const auto known = _containers.constFind(x11_window); known != _containers.constEnd())
         return *known;
     const auto tree = _commands.request(SwayIpc::GET_TREE, QByteArray());
     if (!tree)
         return std::nullopt;
-    const auto node = find_x11_window(QJsonDocument::fromJson(*tree).object(), x11_window);
-    if (!node)
-        return std::nullopt;
-    const QJsonObject inner = node->value(QStringLiteral("window_rect")).toObject();
-    const Container container{
-        node->value(QStringLiteral("id")).toInteger(),
-        QPoint(inner.value(QStringLiteral("x")).toInt(), inner.value(QStringLiteral("y")).toInt())};
-    _containers.insert(x11_window, container);
+    const auto container = find_sway_container(*tree, x11_window);
+    if (container)
+        _containers.insert(x11_window, *container);
     return container;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sway_ipc.h"
+#include "sway_tree.h"
 #include "window_placer.h"
 
 struct xcb_connection_t;
@@ -31,15 +32,7 @@ public:
     static QSize minimum_size_in(const QString &configuration);
 
 private:
-    // A window's container in sway's tree, and where in it the window's own pixels begin
-    // (below a title bar, inside a border).
-    struct Container
-    {
-        qint64 id = 0;
-        QPoint content_offset;
-    };
-
-    std::optional<Container> _container(quint32 x11_window);
+    std::optional<SwayContainer> _container(quint32 x11_window);
     // Puts the window where it is wanted; false where sway has no such container now.
     bool _move_to_wanted(quint32 x11_window);
     void _window_event(const QByteArray &payload);
@@ -48,6 +41,6 @@ private:
     SwayIpc _commands;
     SwayIpc _events;
     QHash<quint32, QPoint> _wanted;
-    QHash<quint32, Container> _containers;
+    QHash<quint32, SwayContainer> _containers;
     QSize _minimum_size;
 };

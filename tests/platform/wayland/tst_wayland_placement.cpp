@@ -129,6 +129,8 @@ void TestWaylandPlacement::verify_placed(const QRect &geometry)
              qPrintable(QStringLiteral("sway has the frame at ") +
                         described(sway_session::window_rect(FRAME_TITLE))));
     QCOMPARE(window_system_position(_frame->windowHandle()), geometry.topLeft());
+    // XWayland learns it once sway's clients have redrawn.
+    QTRY_COMPARE(x_geometry(_frame.get()), geometry);
     QTRY_COMPARE(_frame->geometry(), geometry);
 
     // Where the bar belongs beside the frame, by the size sway gave it.
