@@ -41,8 +41,8 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
 // A grabber that needs no GUI application object of the toolkit, for a capture that shows no
 // window: on X11, a connection of its own and RandR's monitors. Null with no failure where
-// the build's platform has no such route (the caller then goes the toolkit's way); null with
-// the failure where the display can't be reached.
+// the build's platform has no such route or the server is XWayland (the caller then goes the
+// toolkit's way); null with the failure where the display can't be reached.
 std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure);
 
 // Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
