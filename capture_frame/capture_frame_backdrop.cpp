@@ -20,8 +20,8 @@ void CaptureFrame::_match_window_to_compositor()
 {
     // Where nothing blends the windows an alpha channel only costs: the X server keeps a copy
     // of the whole window for it, a gigabyte at the largest size, filled anew at every show,
-    // and the toolkit clears its own copy before each paint. The interior is opaque there
-    // anyway, and the frame paints every pixel it shows itself.
+    // and Qt clears its own copy before each paint. The interior is opaque there anyway, and
+    // the frame paints every pixel it shows itself.
     setAttribute(Qt::WA_NoSystemBackground);
     const bool translucent = !_shows_backdrop();
     if (testAttribute(Qt::WA_TranslucentBackground) == translucent)
@@ -61,9 +61,7 @@ void CaptureFrame::_backdrop_before_cover(const QRect &target)
     // bar beside a shown frame is about to come up where nothing was read for it yet.
     if (!isVisible() || !_shows_backdrop() || _backdrop->is_empty())
         return;
-    QRegion covered;
-    if (isVisible())
-        covered |= frameGeometry();
+    QRegion covered(frameGeometry());
     if (_panel && _panel->isVisible())
         covered |= _panel->frameGeometry();
     _backdrop->before_cover(target, covered);
@@ -74,8 +72,8 @@ void CaptureFrame::_compositor_changed(bool active)
     update();
     if (active)
         _backdrop->clear();
-    // A capture under way or a first show makes the window anew and takes the picture when it
-    // shows the windows.
+    // Hidden (for a capture, a new picture, or before the first show), the frame takes the
+    // window that suits at once; whoever shows it again takes the picture.
     if (!isVisible() || _capture_in_progress || _backdrop_refresh_pending) {
         if (!isVisible())
             _match_window_to_compositor();

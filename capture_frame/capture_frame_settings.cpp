@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "frame_geometry.h"
+#include "platform_choice.h"
 #include "screen_grabber.h"
+#include "window_position.h"
 
 void CaptureFrame::_read_settings()
 {
@@ -17,10 +20,29 @@ void CaptureFrame::_read_settings()
 
 void CaptureFrame::_save_settings()
 {
-    // A frame that fits its screen is stored where it is, also where a window manager held it
-    // short of the asked place: that is where the user saw it.
-    const QPoint position = _larger_than_screen() ? _user_position : pos();
-    _settings.write({_capture_width, _capture_height, position, _output_folder, _size_mode});
+    _settings.write(
+        {_capture_width, _capture_height, _position_to_store(), _output_folder, _size_mode});
+}
+
+QPoint CaptureFrame::_position_to_store() const
+{
+    // Where no client learns its window's place (Wayland), the place Qt reports is
+    // its own guess: the stored one stays.
+    if (!knows_window_position(QGuiApplication::platformName()))
+        return _settings.position(frame_geometry::first_run_position(_virtual_geometry()));
+    // A window manager puts a frame larger than its screen where it sees fit: the user's
+    // place stays.
+    if (_larger_than_screen())
+        return _user_position;
+    // The window system's word where it has one: Qt reports for a while a place the
+    // window system gave and is about to take back (sway centres a window it maps, and the
+    // program puts it back).
+    const QWindow *handle = windowHandle();
+    if (isVisible() && handle) {
+        if (const auto real = window_system_position(handle))
+            return *real - (geometry().topLeft() - pos());
+    }
+    return pos();
 }
 
 QRect CaptureFrame::_virtual_geometry() const
@@ -49,7 +71,8 @@ bool CaptureFrame::_imposed_move(const QMoveEvent *event) const
 {
     // Where the frame's own mouse and keys move it, the user's moves reach it from the program
     // itself; one from the window system is the window manager's (openbox puts a window larger
-    // than the screen where it sees fit). On Windows the window system runs the user's drags.
-    return event->spontaneous() && QGuiApplication::platformName() != QLatin1String("windows") &&
+    // than the screen where it sees fit).
+    return event->spontaneous() &&
+           !window_system_runs_user_resizes(QGuiApplication::platformName()) &&
            _larger_than_screen();
 }

@@ -26,7 +26,6 @@
 #include "support/root_background.h"
 #include "support/store_watch.h"
 #include "support/test_support.h"
-#include "support/window_manager.h"
 #include "support/x_tools.h"
 
 namespace {
@@ -310,8 +309,12 @@ void TestFrameBackdropXcb::first_growth_over_the_bars_first_place()
     // the bar is made and placed below it afterwards. The frame then grows over the bar's
     // first place, which the picture must hold as well.
     QFETCH(bool, keys);
-    WindowManager window_manager;
-    QVERIFY(window_manager.start());
+    QProcess window_manager;
+    const auto stop = qScopeGuard([&] {
+        window_manager.kill();
+        window_manager.waitForFinished();
+    });
+    QVERIFY(start_openbox(&window_manager));
     _store.emplace();
     _frame = std::make_unique<CaptureFrame>(CaptureFrame::BarCreation::AfterFirstShow);
     _frame->set_output_folder(_out->path());

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,11 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "startup.h"
 #include "style_sheet.h"
 #include "support/fake_grabber.h"
 #include "support/test_support.h"
@@ -120,10 +123,8 @@ private slots:
     void update_values_selects();
     void update_values_blocks_signals();
     void selecting_custom_item_keeps_size();
-    void bad_custom_input_data();
-    void bad_custom_input();
-    void valid_custom_input_data();
-    void valid_custom_input();
+    void custom_input_data();
+    void custom_input();
     void preset_then_swap();
     void buttons_ask_for_their_actions();
     void first_timer_hides_second_message();
@@ -140,6 +141,7 @@ private slots:
     void sheet_stays_in_the_bar_data();
     void sheet_stays_in_the_bar();
     void folder_dialog_keeps_platform_colours();
+    void folder_dialog_speaks_japanese();
 };
 
 void TestControlPanel::widgets_and_texts()
@@ -300,33 +302,45 @@ void TestControlPanel::selecting_custom_item_keeps_size()
     QCOMPARE(panel->height_edit->text(), QStringLiteral("720"));
 }
 
-void TestControlPanel::bad_custom_input_data()
+void TestControlPanel::custom_input_data()
 {
+    // What was typed, and what the bar asks for: a size, or nothing and the range message
+    // (optional where the validator takes a digit-group separator: the size must stay anyway).
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("message");
-    QTest::newRow("empty width") << QString() << "720" << true;
-    QTest::newRow("empty height") << "1280" << QString() << true;
+    QTest::newRow("ordinary") << "640"
+                              << "480"
+                              << "size 640 480 custom" << false;
+    QTest::newRow("the limits") << "50"
+                                << "16384"
+                                << "size 50 16384 custom" << false;
+    // Typed, so custom, even though it is a preset's size.
+    QTest::newRow("a preset's size") << "1280"
+                                     << "720"
+                                     << "size 1280 720 custom" << false;
+    QTest::newRow("empty width") << QString() << "720" << QString() << true;
+    QTest::newRow("empty height") << "1280" << QString() << QString() << true;
     QTest::newRow("width 49") << "49"
-                              << "720" << true;
+                              << "720" << QString() << true;
     QTest::newRow("height 16385") << "1280"
-                                  << "16385" << true;
+                                  << "16385" << QString() << true;
     QTest::newRow("zero") << "0"
-                          << "0" << true;
+                          << "0" << QString() << true;
     QTest::newRow("negative") << "-100"
-                              << "720" << true;
+                              << "720" << QString() << true;
     QTest::newRow("letters") << "abc"
-                             << "720" << true;
-    // The validator may take a digit-group separator; the size must stay anyway, a message is
-    // optional.
+                             << "720" << QString() << true;
     QTest::newRow("group separator") << "1,280"
-                                     << "720" << false;
+                                     << "720" << QString() << false;
 }
 
-void TestControlPanel::bad_custom_input()
+void TestControlPanel::custom_input()
 {
     QFETCH(QString, width);
     QFETCH(QString, height);
+    QFETCH(QString, asked);
     QFETCH(bool, message);
     Bar bar(QSize(1000, 600), QStringLiteral("custom"));
     ControlPanel *panel = &bar.panel;
@@ -334,8 +348,14 @@ void TestControlPanel::bad_custom_input()
     panel->width_edit->setText(width);
     panel->height_edit->setText(height);
     panel->apply_custom_size();
-    const QStringList asked = requests.take();
-    QVERIFY2(!asked.join(' ').contains(QLatin1String("size")), qPrintable(asked.join(", ")));
+    const QStringList requested = requests.take();
+    if (!asked.isEmpty()) {
+        QCOMPARE(requested, QStringList({asked}));
+        QVERIFY(panel->notification->isHidden());
+        return;
+    }
+    QVERIFY2(!requested.join(' ').contains(QLatin1String("size")),
+             qPrintable(requested.join(", ")));
     if (message) {
         QVERIFY(!panel->notification->isHidden());
         // The whole message is the tool tip; a narrow screen may shorten the label's end.
@@ -343,40 +363,8 @@ void TestControlPanel::bad_custom_input()
         QVERIFY(panel->notification->text().startsWith(QStringLiteral("50～16384")));
         QCOMPARE(panel->notification->property("error").toBool(), true);
         // The message widens the bar, which is then placed again.
-        QCOMPARE(asked, QStringList({"place"}));
+        QCOMPARE(requested, QStringList({"place"}));
     }
-}
-
-void TestControlPanel::valid_custom_input_data()
-{
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("height");
-    QTest::addColumn<QString>("asked");
-    QTest::newRow("ordinary") << "640"
-                              << "480"
-                              << "size 640 480 custom";
-    QTest::newRow("the limits") << "50"
-                                << "16384"
-                                << "size 50 16384 custom";
-    // Typed, so custom, even though it is a preset's size.
-    QTest::newRow("a preset's size") << "1280"
-                                     << "720"
-                                     << "size 1280 720 custom";
-}
-
-void TestControlPanel::valid_custom_input()
-{
-    QFETCH(QString, width);
-    QFETCH(QString, height);
-    QFETCH(QString, asked);
-    Bar bar(QSize(1000, 600), QStringLiteral("custom"));
-    ControlPanel *panel = &bar.panel;
-    Requests requests(panel);
-    panel->width_edit->setText(width);
-    panel->height_edit->setText(height);
-    panel->apply_custom_size();
-    QCOMPARE(requests.take(), QStringList({asked}));
-    QVERIFY(panel->notification->isHidden());
 }
 
 void TestControlPanel::preset_then_swap()
@@ -726,7 +714,7 @@ void TestControlPanel::sheet_stays_in_the_bar()
         return widget;
     };
 
-    // The frame carries the bar's sheet: a window of the frame's own, as the toolkit's folder
+    // The frame carries the bar's sheet: a window of the frame's own, as Qt's folder
     // chooser is, must look like one of nobody's.
     IsolatedSettings store;
     CaptureFrame frame;
@@ -762,6 +750,36 @@ void TestControlPanel::folder_dialog_keeps_platform_colours()
         QCOMPARE(label->palette().color(QPalette::WindowText),
                  platform.color(QPalette::WindowText));
         QCOMPARE(label->font(), QApplication::font(label));
+    }
+}
+
+void TestControlPanel::folder_dialog_speaks_japanese()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The cross-built Qt has no translations; tst_windows_program checks the folder's own.");
+#endif
+    // Qt's own chooser, which Qt draws where the desktop offers none: every button
+    // and label speaks Japanese like the bar (before, "Look in:", "&Choose", "Cancel").
+    QVERIFY(install_toolkit_translations());
+    IsolatedSettings store;
+    CaptureFrame frame;
+    QFileDialog dialog(&frame);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QStringList texts;
+    for (const QAbstractButton *button : buttons->buttons())
+        texts.append(button->text());
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts.append(label->text());
+    QCOMPARE(texts.size(), 5);
+    for (const QString &text : texts) {
+        // Kana or kanji: U+3040 to U+9FFF.
+        const bool japanese = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x3040 && c.unicode() <= 0x9fff;
+        });
+        QVERIFY2(japanese, qPrintable(text));
     }
 }
 

@@ -19,7 +19,6 @@
 #include "support/fake_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
-#include "support/window_manager.h"
 #include "support/x_tools.h"
 #include "window_position.h"
 
@@ -68,7 +67,7 @@ private:
     void capture_matches_real_place();
 
     QImage _desktop;
-    WindowManager _window_manager;
+    QProcess _window_manager;
     std::unique_ptr<IsolatedSettings> _store;
     std::unique_ptr<QTemporaryDir> _out;
     std::unique_ptr<CaptureFrame> _frame;
@@ -79,12 +78,13 @@ void TestTruePosition::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
-    QVERIFY(_window_manager.start());
+    QVERIFY(start_openbox(&_window_manager));
 }
 
 void TestTruePosition::cleanupTestCase()
 {
-    _window_manager.stop();
+    _window_manager.kill();
+    _window_manager.waitForFinished();
 }
 
 void TestTruePosition::init()
@@ -128,7 +128,7 @@ void TestTruePosition::capture_matches_real_place()
     const QString difference = first_difference(saved, expected_capture(_desktop, box, screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-    // The toolkit now agrees, and the real place is the stored one.
+    // Qt now agrees, and the real place is the stored one.
     QCOMPARE(_frame->pos(), real);
     QCOMPARE(_store->stored(QStringLiteral("x")), QString::number(real.x()));
     QCOMPARE(_store->stored(QStringLiteral("y")), QString::number(real.y()));
@@ -142,7 +142,7 @@ void TestTruePosition::refused_position()
     _frame->move(asked);
     QTest::qWait(300);
     // openbox keeps a part of the window on the screen. The window was already held at that
-    // limit, so nothing tells the toolkit, which reports the asked place.
+    // limit, so nothing tells Qt, which reports the asked place.
     QCOMPARE(_frame->pos(), asked);
     QVERIFY2(x_position(_frame.get()).x() > asked.x(),
              qPrintable(QString::number(x_position(_frame.get()).x())));
