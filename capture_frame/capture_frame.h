@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QString>
@@ -189,9 +190,10 @@ private:
     // Call before one of the windows (the frame or the bar) moves, grows or shows at target.
     void _backdrop_before_cover(const QRect &target);
     void _compositor_changed(bool active);
-    // The windows hidden and shown again, the frame's window remade in between; the focus
-    // comes back to the window that had it.
-    void _remake_window();
+    // For a compositor that starts or stops: hides both windows and gives the frame the window
+    // that suits; returns the window that had the focus, which _show_windows gives it back.
+    QPointer<QWidget> _hide_windows();
+    void _show_windows(QWidget *was_active);
 
     SettingsStore _settings;
     int _capture_width = FIRST_RUN_CAPTURE_WIDTH;

@@ -81,39 +81,34 @@ void CaptureFrame::_compositor_changed(bool active)
     }
     if (active) {
         // See-through again: that takes a window with an alpha channel.
-        _remake_window();
+        _show_windows(_hide_windows());
         return;
     }
     // What lies under the windows now can only be seen with them hidden.
     _backdrop_refresh_pending = true;
-    const QPointer<QWidget> was_active = QApplication::activeWindow();
-    if (_panel)
-        _panel->hide();
-    hide();
-    _match_window_to_compositor();
+    const QPointer<QWidget> was_active = _hide_windows();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this, [this, was_active] {
         _backdrop_refresh_pending = false;
         // A capture started meanwhile shows the windows itself, once it has grabbed.
         if (_capture_in_progress || isVisible())
             return;
-        show();
-        position_control_bar();
-        raise();
-        if (_panel)
-            _panel->raise();
-        if (was_active)
-            was_active->activateWindow();
+        _show_windows(was_active);
     });
 }
 
-void CaptureFrame::_remake_window()
+QPointer<QWidget> CaptureFrame::_hide_windows()
 {
     const QPointer<QWidget> was_active = QApplication::activeWindow();
     if (_panel)
         _panel->hide();
     hide();
     _match_window_to_compositor();
+    return was_active;
+}
+
+void CaptureFrame::_show_windows(QWidget *was_active)
+{
     show();
     position_control_bar();
     raise();
