@@ -28,6 +28,7 @@ class QTimer;
 class ScreenGrabber;
 class SettledGrab;
 struct GrabResult;
+class WindowPlacer;
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -126,11 +127,16 @@ private:
     // Gives the frame its own taskbar button on Windows, at the first show where that works.
     void _configure_windows_taskbar_style();
     QScreen *_capture_screen() const;
+    // After the program moved, resized or showed window (the frame or the bar): where the
+    // window system ignores Qt's place, the placer puts it there.
+    void _place(QWidget *window);
     // Raises the bar over the frame, where a window manager raised the frame.
     void _keep_bar_above();
 
     void _read_settings();
     void _save_settings();
+    // The frame's place for the store: where the window system holds it.
+    QPoint _position_to_store() const;
     QRect _virtual_geometry() const;
     void _restore_position();
 
@@ -190,6 +196,8 @@ private:
     SettledGrab *_settle = nullptr;
     bool _keyboard_held = false;
     QTimer *_keyboard_return_timer = nullptr;
+    // Null where Qt's own moves hold.
+    std::unique_ptr<WindowPlacer> _placer;
     // Where names' time stamps come from.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
 };
