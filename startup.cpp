@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcessEnvironment>
+#include <QTranslator>
 
 #include "app_constants.h"
 #include "platform_choice.h"
@@ -25,6 +27,18 @@ QString resource_path(const QString &relative_path)
     return QDir(base).absoluteFilePath(relative_path);
 }
 
+bool install_toolkit_translations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    for (const QString &folder : {resource_path(QStringLiteral("translations")),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(QStringLiteral("qtbase_ja"), folder))
+            return QCoreApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
+}
+
 void enable_per_monitor_dpi_awareness()
 {
     win32::enable_per_monitor_dpi_awareness();
@@ -37,10 +51,10 @@ void set_windows_app_user_model_id()
 
 void disable_toolkit_scaling()
 {
-    // Sizes, positions and grabs are exact device pixels. With the toolkit's own high-DPI
+    // Sizes, positions and grabs are exact device pixels. With Qt's own high-DPI
     // scaling, its coordinates would be device pixels divided by a per-screen factor, rounded,
     // and a 1280 x 720 frame would enclose some other number of pixels. Turning the scaling
-    // off, whatever the desktop's QT_* variables ask, makes the toolkit's coordinates device
+    // off, whatever the desktop's QT_* variables ask, makes Qt's coordinates device
     // pixels on every platform and every monitor; the bar's layout still follows the fonts.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");

@@ -18,9 +18,11 @@
 #include "control_panel.h"
 #include "desktop_backdrop.h"
 #include "frame_geometry.h"
+#include "keyboard_hold.h"
 #include "platform_choice.h"
 #include "popup_key_guard.h"
 #include "screen_grabber.h"
+#include "settled_grab.h"
 #include "style_sheet.h"
 #include "win32_layer.h"
 #include "window_placer.h"
@@ -34,6 +36,12 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr), _placer(create_w
     _settings_save_timer->setSingleShot(true);
     _settings_save_timer->setInterval(SETTINGS_SAVE_DELAY_MS);
     connect(_settings_save_timer, &QTimer::timeout, this, &CaptureFrame::_save_settings);
+
+    _settle = new SettledGrab(this);
+    _keyboard_return_timer = new QTimer(this);
+    _keyboard_return_timer->setSingleShot(true);
+    _keyboard_return_timer->setInterval(KEYBOARD_RETURN_LIMIT_MS);
+    connect(_keyboard_return_timer, &QTimer::timeout, this, &CaptureFrame::_return_keyboard);
 
     _backdrop = std::make_unique<DesktopBackdrop>();
     _backdrop->set_grabber(create_screen_grabber());
@@ -90,7 +98,11 @@ void CaptureFrame::create_control_bar()
     }
 }
 
-CaptureFrame::~CaptureFrame() = default;
+CaptureFrame::~CaptureFrame()
+{
+    // Also where the program ends during a capture.
+    _return_keyboard();
+}
 
 void CaptureFrame::_create_shortcuts()
 {
@@ -150,6 +162,33 @@ void CaptureFrame::swap_size()
     set_capture_size(_capture_height, _capture_width, SIZE_MODE_CUSTOM);
 }
 
+void CaptureFrame::bring_to_front()
+{
+    if (_capture_in_progress)
+        return;
+    // The windows are off the screen for a moment while the desktop behind them is taken: they
+    // come back first.
+    if (_backdrop_refresh_pending) {
+        QTimer::singleShot(CAPTURE_DELAY_MS, this, &CaptureFrame::bring_to_front);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    _show_in_front();
+}
+
+void CaptureFrame::_show_in_front()
+{
+    show();
+    if (_panel)
+        _panel->show();
+    position_control_bar();
+    raise();
+    if (_panel)
+        _panel->raise();
+    activateWindow();
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -180,9 +219,13 @@ void CaptureFrame::paintEvent(QPaintEvent *)
 void CaptureFrame::changeEvent(QEvent *event)
 {
     // A window manager that raises the frame as it activates it would put it over the bar
-    // wherever the two overlap: the bar goes back on top.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // wherever the two overlap: the bar goes back on top. Back from a capture, the frame has
+    // the keys again: the keyboard is let go.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         _keep_bar_above();
+        if (!_capture_in_progress)
+            _return_keyboard();
+    }
     QWidget::changeEvent(event);
 }
 

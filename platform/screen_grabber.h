@@ -30,20 +30,27 @@ class ScreenGrabber
 public:
     virtual ~ScreenGrabber() = default;
     virtual GrabResult grab(const QRect &box) = 0;
+    // Whether a grab right after another costs a few milliseconds even for a large box, so
+    // that a capture may grab again and again until the screen is still.
+    virtual bool repeats_cheaply() const { return false; }
 };
 
 // The back end for the platform the application runs on; one that always fails, saying so
 // (GrabFailure::Cause::NoGrabber), where the screen can't be grabbed.
 std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
-// A grabber that needs no GUI application object of the toolkit, for a capture that shows no
+// A grabber that needs no GUI application object of Qt, for a capture that shows no
 // window: on X11, a connection of its own and RandR's monitors. Null with no failure where
 // the build's platform has no such route or the server is XWayland (the caller then goes the
 // toolkit's way); null with the failure where the display can't be reached.
 std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure);
 
-// Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
+// Every screen's geometry in Qt's global coordinates, in Qt's order.
 QList<QRect> screen_geometries();
+
+// The part of box inside area, empty where they don't meet. Exact for every edge within int:
+// QRect::intersected takes a rectangle whose left or top is the smallest int for a mirrored one.
+QRect overlap(const QRect &box, const QRect &area);
 
 // Paints black what of image (covering box) lies outside every screen geometry.
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens);

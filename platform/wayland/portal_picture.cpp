@@ -41,11 +41,17 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
         return QRect(int(std::lround(origin.x() * scale)), int(std::lround(origin.y() * scale)),
                      size.width(), size.height());
     };
-    const QRect device_box = to_device(box);
+    // A box wholly beyond the screens' bounds is all black; one that reaches into them lies
+    // near them, so the mapping to the picture's pixels stays far from the int limits.
+    const bool meets_screens = !overlap(box, layout).isEmpty();
+    const QRect device_box =
+        meets_screens ? to_device(box) : QRect(QPoint(), device_size(box, scale));
     QImage image(device_box.size(), QImage::Format_RGB32);
     if (image.isNull())
         return {QImage(), {GrabFailure::Cause::NoMemory}};
     image.fill(Qt::black);
+    if (!meets_screens)
+        return {image, {}, scale};
     // Only what lies on a screen is copied: gaps between outputs may be transparent in the
     // picture, and beyond every screen is black as on every other platform.
     QPainter painter(&image);

@@ -187,7 +187,7 @@ GrabResult ScreencopyGrabber::grab(const QRect &box)
 {
     // One output per copy: a box across outputs, or beyond them, is the fallback's.
     for (const QRect &screen : screen_geometries()) {
-        if (!screen.contains(box))
+        if (overlap(box, screen) != box)
             continue;
         GrabResult result = _copy(box, screen);
         if (!result.image.isNull())

@@ -145,7 +145,7 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
 
     // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
     const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    const QRect part = box.intersected(root);
+    const QRect part = overlap(box, root);
     QImage image;
     if (!part.isEmpty()) {
         Pixels pixels;
@@ -205,6 +205,7 @@ public:
     }
 
     GrabResult grab(const QRect &box) override { return _grabber.grab(box); }
+    bool repeats_cheaply() const override { return _grabber.repeats_cheaply(); }
 
 private:
     std::unique_ptr<X11Connection> _display;
@@ -220,7 +221,7 @@ std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure)
         *failure = display->failure();
         return nullptr;
     }
-    // XWayland's root holds no picture: the compositor's routes need the toolkit's way.
+    // XWayland's root holds no picture: the compositor's routes need Qt's way.
     if (x_server_of(display->connection()) == XServer::XWayland)
         return nullptr;
     return std::make_unique<WindowlessX11Grabber>(std::move(display));

@@ -1,5 +1,7 @@
 // The control bar on real X windows without a window manager or compositor: its corners, a
-// long message on the screen at hand, and a close request from the window system.
+// long message on the screen at hand, the size list's look, and a close request from the window
+// system.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -12,8 +14,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app_constants.h"
 #include "capture_frame.h"
@@ -22,6 +26,15 @@
 #include "support/test_support.h"
 
 namespace {
+
+// What the screen shows in rect (global coordinates).
+QImage screen_pixels(const QRect &rect)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 xcb_connection_t *x_connection()
 {
@@ -65,6 +78,8 @@ private slots:
     void cleanup();
     void corners_show_the_desktop();
     void long_message_stays_on_screen();
+    void size_list_shows_its_selection();
+    void size_list_arrow_keeps_the_border();
     // Last: it ends the event loop.
     void close_request_quits();
 
@@ -176,6 +191,74 @@ void TestBarXcb::long_message_stays_on_screen()
     QTRY_VERIFY_WITH_TIMEOUT(shown->isHidden(), 3000);
     QVERIFY(shown->toolTip().isEmpty());
     QVERIFY(panel->width() < 600);
+}
+
+void TestBarXcb::size_list_shows_its_selection()
+{
+    // Opened and moved on by a key, the list marks the row that Return would pick in the
+    // sheet's blue, with light text, as on every platform.
+    QComboBox *list = _frame->panel()->size_combo;
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTest::keyClick(view, Qt::Key_Down);
+    const QModelIndex picked = view->currentIndex();
+    QCOMPARE(picked.row(), list->currentIndex() + 1);
+    const QRect row(view->viewport()->mapToGlobal(view->visualRect(picked).topLeft()),
+                    view->visualRect(picked).size());
+    const QRect next = row.translated(0, row.height());
+    const auto left_margin = [](const QRect &rect) {
+        return QColor(screen_pixels(rect).pixel(1, rect.height() / 2));
+    };
+    QTRY_COMPARE(left_margin(row), QColor(0x17, 0x69, 0xaa));
+    QCOMPARE(left_margin(next), QColor(0x30, 0x36, 0x40));
+
+    const QImage pixels = screen_pixels(row);
+    int lightest = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            lightest = std::max(lightest, qGray(pixels.pixel(x, y)));
+    QVERIFY2(lightest >= 0xe8, qPrintable(QString::number(lightest)));
+    list->hidePopup();
+}
+
+void TestBarXcb::size_list_arrow_keeps_the_border()
+{
+    // The arrow lies inside the list's light border: no button of its own whose shadow cuts
+    // through the border or the list's background, or squares its corners.
+    QComboBox *list = _frame->panel()->size_combo;
+    const QRect box(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QImage pixels = screen_pixels(box);
+    const int right = box.width() - 1;
+    const int bottom = box.height() - 1;
+    // Every pixel the ring along the edges must have, away from the corners' curves.
+    QList<std::pair<QPoint, QColor>> expected;
+    const QColor border(0x7a, 0x84, 0x92);
+    const QColor inside(0x30, 0x36, 0x40);
+    for (int y = 4; y <= bottom - 4; ++y) {
+        for (const int x : {0, right})
+            expected.append({QPoint(x, y), border});
+        for (const int x : {1, 2, right - 2, right - 1})
+            expected.append({QPoint(x, y), inside});
+    }
+    for (int x = 4; x <= right - 4; ++x) {
+        for (const int y : {0, bottom})
+            expected.append({QPoint(x, y), border});
+        for (const int y : {1, 2, bottom - 2, bottom - 1})
+            expected.append({QPoint(x, y), inside});
+    }
+    // Round corners show the bar's background behind them.
+    for (const int x : {0, right})
+        for (const int y : {0, bottom})
+            expected.append({QPoint(x, y), QColor(0x19, 0x1c, 0x22)});
+    for (const auto &[point, colour] : expected) {
+        const QColor seen(pixels.pixel(point));
+        QVERIFY2(seen == colour, qPrintable(QStringLiteral("%1 at %2,%3, not %4")
+                                                .arg(seen.name())
+                                                .arg(point.x())
+                                                .arg(point.y())
+                                                .arg(colour.name())));
+    }
 }
 
 void TestBarXcb::close_request_quits()

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,11 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "startup.h"
 #include "style_sheet.h"
 #include "support/fake_grabber.h"
 #include "support/test_support.h"
@@ -138,6 +141,7 @@ private slots:
     void sheet_stays_in_the_bar_data();
     void sheet_stays_in_the_bar();
     void folder_dialog_keeps_platform_colours();
+    void folder_dialog_speaks_japanese();
 };
 
 void TestControlPanel::widgets_and_texts()
@@ -710,7 +714,7 @@ void TestControlPanel::sheet_stays_in_the_bar()
         return widget;
     };
 
-    // The frame carries the bar's sheet: a window of the frame's own, as the toolkit's folder
+    // The frame carries the bar's sheet: a window of the frame's own, as Qt's folder
     // chooser is, must look like one of nobody's.
     IsolatedSettings store;
     CaptureFrame frame;
@@ -746,6 +750,36 @@ void TestControlPanel::folder_dialog_keeps_platform_colours()
         QCOMPARE(label->palette().color(QPalette::WindowText),
                  platform.color(QPalette::WindowText));
         QCOMPARE(label->font(), QApplication::font(label));
+    }
+}
+
+void TestControlPanel::folder_dialog_speaks_japanese()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The cross-built Qt has no translations; tst_windows_program checks the folder's own.");
+#endif
+    // Qt's own chooser, which Qt draws where the desktop offers none: every button
+    // and label speaks Japanese like the bar (before, "Look in:", "&Choose", "Cancel").
+    QVERIFY(install_toolkit_translations());
+    IsolatedSettings store;
+    CaptureFrame frame;
+    QFileDialog dialog(&frame);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QStringList texts;
+    for (const QAbstractButton *button : buttons->buttons())
+        texts.append(button->text());
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts.append(label->text());
+    QCOMPARE(texts.size(), 5);
+    for (const QString &text : texts) {
+        // Kana or kanji: U+3040 to U+9FFF.
+        const bool japanese = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x3040 && c.unicode() <= 0x9fff;
+        });
+        QVERIFY2(japanese, qPrintable(text));
     }
 }
 

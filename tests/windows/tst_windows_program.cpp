@@ -44,7 +44,8 @@ void TestWindowsProgram::initTestCase()
     for (const char *name :
          {"Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
           "libwinpthread-1.dll", "zlib1.dll", "platforms/qwindows.dll",
-          "styles/qwindowsvistastyle.dll", "imageformats/qico.dll", "assets/Morvessa.ico"})
+          "styles/qwindowsvistastyle.dll", "imageformats/qico.dll", "assets/Morvessa.ico",
+          "translations/qtbase_ja.qm"})
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(QLatin1String(name))), name);
 }
 

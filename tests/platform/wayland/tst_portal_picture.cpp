@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include "messages.h"
 #include "portal_picture.h"
 #include "support/pattern_window.h"
@@ -41,6 +43,17 @@ void TestPortalPicture::cut_data()
     QTest::newRow("layout not at the origin")
         << QList<QRect>{QRect(-200, 0, 200, 100), QRect(0, 0, 300, 100)} << 1
         << QRect(-50, 10, 120, 60);
+    // Far off the screens, at the edges the command line accepts: black, nothing wraps around
+    // onto the picture.
+    constexpr int LOWEST = std::numeric_limits<int>::min();
+    constexpr int HIGHEST = std::numeric_limits<int>::max();
+    QTest::newRow("scale 2, left and top at the smallest int")
+        << one << 2 << QRect(LOWEST, LOWEST, 40, 20);
+    QTest::newRow("scale 2, right edge at the largest int, layout not at the origin")
+        << QList<QRect>{QRect(-200, 0, 200, 100), QRect(0, 0, 300, 100)} << 2
+        << QRect(HIGHEST - 40, 10, 40, 20);
+    QTest::newRow("scale 1, bottom edge at the largest int")
+        << one << 1 << QRect(10, HIGHEST - 30, 50, 30);
 }
 
 void TestPortalPicture::cut()
@@ -64,8 +77,9 @@ void TestPortalPicture::cut()
             bool on_screen = false;
             for (const QRect &screen : screens)
                 on_screen = on_screen || screen.contains(global);
-            const QPoint device = (box.topLeft() - layout.topLeft()) * scale + QPoint(x, y);
-            const QRgb expected = on_screen ? picture.pixel(device) : qRgb(0, 0, 0);
+            const QRgb expected =
+                on_screen ? picture.pixel((box.topLeft() - layout.topLeft()) * scale + QPoint(x, y))
+                          : qRgb(0, 0, 0);
             if (result.image.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1,%2 differs").arg(x).arg(y)));
         }
