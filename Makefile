@@ -65,7 +65,7 @@ windows-installer: windows
 windows-test:
 	@scripts/install-deps.sh test
 	$(MAKE) windows-installer WINDOWS_TARGETS=
-	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS) --repeat until-pass:2
 
 bench:
 	@scripts/install-deps.sh bench

@@ -124,7 +124,7 @@ void CaptureFrame::_hold_keyboard()
 {
     _keyboard_return_timer->stop();
     if (!_keyboard_held)
-        _keyboard_held = hold_keyboard();
+        _keyboard_held = hold_keyboard(windowHandle());
 }
 
 void CaptureFrame::_return_keyboard()

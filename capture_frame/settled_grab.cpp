@@ -63,9 +63,10 @@ void SettledGrab::_grab_again()
         current = {QImage(), {GrabFailure::Cause::NoMemory}};
     }
     ++_grabs;
-    if (current.image.isNull() || same_pixels(current.image, _previous.image) ||
-        _deadline.remainingTime() < CAPTURE_SETTLE_INTERVAL_MS) {
-        _finish(current);
+    const bool no_time_left =
+        !_deadline.isForever() && _deadline.remainingTime() < CAPTURE_SETTLE_INTERVAL_MS;
+    if (current.image.isNull() || same_pixels(current.image, _previous.image) || no_time_left) {
+        _finish(std::move(current));
         return;
     }
     // Two pictures at a time at most: the one before goes as the next comes.
@@ -73,7 +74,7 @@ void SettledGrab::_grab_again()
     _timer.start();
 }
 
-void SettledGrab::_finish(const GrabResult &last)
+void SettledGrab::_finish(GrabResult last)
 {
     _previous = GrabResult();
     GrabResult picture = last;
@@ -86,6 +87,8 @@ void SettledGrab::_finish(const GrabResult &last)
         if (picture.image.isNull())
             picture = {QImage(), {GrabFailure::Cause::NoMemory}, last.scale};
     }
+    // The whole region's grab goes before the picture is saved.
+    last = GrabResult();
     const Done done = std::move(_done);
     _done = nullptr;
     _grab = nullptr;

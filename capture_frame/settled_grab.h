@@ -36,7 +36,7 @@ public:
 
 private:
     void _grab_again();
-    void _finish(const GrabResult &last);
+    void _finish(GrabResult last);
 
     Grab _grab;
     Done _done;

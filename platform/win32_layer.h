@@ -112,10 +112,10 @@ void show_message_box(const char16_t *title, const char16_t *text, bool error);
 // system's reason when it could not be started.
 bool start_program_beside(const wchar_t *file_name, SystemError *error);
 
-// Swallows every key of the keyboard, whichever window has the focus, until release_keyboard:
-// a low-level keyboard hook, on a thread of its own so that a busy program never holds up the
-// desktop's input. false where the hook could not be set.
-bool hold_keyboard();
+// Swallows every key of the keyboard until release_keyboard, except while the window
+// let_through is the foreground window: a low-level keyboard hook, on a thread of its own so
+// that a busy program never holds up the desktop's input. false where the hook could not be set.
+bool hold_keyboard(std::uintptr_t let_through);
 // Takes the hook away; nothing when none is set.
 void release_keyboard();
 

@@ -60,7 +60,7 @@ bool start_program_beside(const wchar_t *, SystemError *error)
     return false;
 }
 
-bool hold_keyboard()
+bool hold_keyboard(std::uintptr_t)
 {
     return false;
 }

@@ -417,24 +417,27 @@ bool start_program_beside(const wchar_t *file_name, SystemError *error)
 
 namespace {
 
-// The thread that holds the keyboard hook, and its id for the message that ends it.
+// The thread that holds the keyboard hook, and its id for the message that ends it; the window
+// whose keys pass, set before the thread starts.
 std::thread keyboard_thread;
 DWORD keyboard_thread_id = 0;
+HWND keys_let_through = nullptr;
 
 LRESULT CALLBACK swallow_key(int code, WPARAM wparam, LPARAM lparam)
 {
     // Nonzero: the key goes to no window at all.
-    if (code == HC_ACTION)
+    if (code == HC_ACTION && GetForegroundWindow() != keys_let_through)
         return 1;
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
 } // namespace
 
-bool hold_keyboard()
+bool hold_keyboard(std::uintptr_t let_through)
 {
     if (keyboard_thread.joinable())
         return true;
+    keys_let_through = reinterpret_cast<HWND>(let_through);
     std::promise<DWORD> started;
     std::future<DWORD> id = started.get_future();
     keyboard_thread = std::thread([&started] {

@@ -21,7 +21,7 @@ xcb_connection_t *held_on = nullptr;
 
 } // namespace
 
-bool hold_keyboard()
+bool hold_keyboard(const QWindow *)
 {
     xcb_connection_t *connection = toolkit_connection();
     if (!connection || held_on)

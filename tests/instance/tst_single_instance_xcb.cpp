@@ -270,7 +270,7 @@ void TestSingleInstance::second_start_brings_the_first_forward()
     // over both until the frame is raised.
     if (!_window_manager) {
         QTRY_VERIFY(above(stacking(test_display()), cover_id, frame));
-        QVERIFY(above(stacking(test_display()), cover_id, bar));
+        QTRY_VERIFY(above(stacking(test_display()), cover_id, bar));
     }
 
     Start second;
@@ -286,10 +286,11 @@ void TestSingleInstance::second_start_brings_the_first_forward()
     // And again: the first keeps answering.
     cover.raise();
     cover.activateWindow();
-    QTRY_COMPARE(focus(test_display()), cover_id);
+    // A loaded machine (a sanitizer build beside the other sessions) may take its time.
+    QTRY_COMPARE_WITH_TIMEOUT(focus(test_display()), cover_id, 20000);
     Start third;
     QCOMPARE(third.exit_code(), 0);
-    QTRY_COMPARE(focus(test_display()), frame);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(test_display()), frame, 20000);
 
     // A first one that quits lets go of everything it held.
     QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"}) == 0);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QRegion>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -228,12 +229,14 @@ void TestWaylandCapture::windowless_route_declines_xwayland()
 
 void TestWaylandCapture::command_line_capture_data()
 {
+    // A null box stands for one across the layout's bottom right corner.
     QTest::addColumn<QRect>("box");
-    QTest::addColumn<bool>("beyond"); // reaches past the layout's bottom right corner
-    QTest::newRow("the frame's interior") << INTERIOR << false;
-    // At scale 2 a 2000 x 1200 file, at 1.5 a 1500 x 900 one.
-    QTest::newRow("1000 x 600 at 140,60") << QRect(140, 60, 1000, 600) << false;
-    QTest::newRow("partly beyond the output") << QRect() << true;
+    QTest::newRow("the frame's interior") << INTERIOR;
+    // At scale 2 a 2000 x 1200 file, at 1.5 a 1500 x 900 one. The scaled layouts (800 x 450,
+    // 1067 x 600) end inside the box; the portal's whole picture grows with the output, and a
+    // larger one answers too slowly on a busy machine.
+    QTest::newRow("1000 x 600 at 140,60") << QRect(140, 60, 1000, 600);
+    QTest::newRow("across the bottom right corner") << QRect();
 }
 
 void TestWaylandCapture::command_line_capture()
@@ -241,11 +244,9 @@ void TestWaylandCapture::command_line_capture()
     // The box is in the layout's coordinates; on a scaled output the file holds the device
     // pixels under it, as the frame's capture does, and black beyond the output.
     QFETCH(QRect, box);
-    QFETCH(bool, beyond);
     const QRect layout = QGuiApplication::primaryScreen()->geometry();
-    if (beyond)
+    if (box.isNull())
         box = QRect(layout.bottomRight() - QPoint(299, 199), QSize(600, 400));
-    QVERIFY(layout.contains(box) != beyond);
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
@@ -274,23 +275,17 @@ void TestWaylandCapture::command_line_capture()
         const QImage expected =
             pattern.copy(part.translated(-at))
                 .scaled(part.size() * _scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const QRect device(part.topLeft() - box.topLeft(), part.size());
-        const QString difference = first_difference(
-            saved.copy(QRect(device.topLeft() * _scale, device.size() * _scale)), expected);
+        const QPoint in_file = (part.topLeft() - box.topLeft()) * _scale;
+        const QString difference =
+            first_difference(saved.copy(QRect(in_file, part.size() * _scale)), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
-    if (!beyond)
-        return;
-    // Right of the output, and below it.
-    const int inside_width = layout.right() + 1 - box.x();
-    const int inside_height = layout.bottom() + 1 - box.y();
-    for (const QRect outside :
-         {QRect(inside_width, 0, box.width() - inside_width, box.height()),
-          QRect(0, inside_height, box.width(), box.height() - inside_height)}) {
+    for (const QRect &outside : QRegion(box) - layout) {
         QImage black(outside.size() * _scale, QImage::Format_RGB32);
         black.fill(Qt::black);
-        const QString difference = first_difference(
-            saved.copy(QRect(outside.topLeft() * _scale, outside.size() * _scale)), black);
+        const QPoint in_file = (outside.topLeft() - box.topLeft()) * _scale;
+        const QString difference =
+            first_difference(saved.copy(QRect(in_file, outside.size() * _scale)), black);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }
