@@ -1,6 +1,6 @@
 // Captures through the portal on a headless Wayland session whose bus has no portal
-// (run_with_sway.sh with SWAY_PORTAL=none), or a stand-in that answers wrongly or never: each
-// ends in a red message within the portal's time limit, with the windows back and no file
+// (run_with_sway.sh with SWAY_PORTAL=none), or a stand-in that answers wrongly, late or never:
+// each ends in a red message within the portal's time limit, with the windows back and no file
 // written. And what the compositor's screen copy can't copy goes to the portal.
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -71,8 +71,16 @@ void TestWaylandPortalFailures::fails_in_words_data()
     QTest::newRow("ended by the portal")
         << QStringList{"respond", "2"}
         << QStringLiteral("ポータルがスクリーンショットを中止しました");
-    QTest::newRow("request without an answer")
-        << QStringList{"silent"} << QStringLiteral("5 秒以内に応答しませんでした");
+    QTest::newRow("ended by the portal, screenshots allowed")
+        << QStringList{"--permission", "yes", "respond", "2"}
+        << QStringLiteral("ポータルがスクリーンショットを中止しました");
+    QTest::newRow("refused by the stored permission")
+        << QStringList{"--permission", "no", "respond", "2"}
+        << QStringLiteral(
+               "スクリーンショットが許可されませんでした（デスクトップの設定で拒否されています）");
+    QTest::newRow("request without an answer, screenshots allowed")
+        << QStringList{"--permission", "yes", "silent"}
+        << QStringLiteral("デスクトップのポータルが 5 秒以内に応答しませんでした");
     QTest::newRow("call without a reply")
         << QStringList{"hang"} << QStringLiteral("5 秒以内に応答しませんでした");
     QTest::newRow("picture smaller than the screen")
