@@ -114,6 +114,7 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(response.get(), &PortalResponse::received, &loop, &QEventLoop::quit);
     QElapsedTimer waited;
