@@ -48,7 +48,7 @@ std::optional<CaptureTiming> time_capture(QSize size,
 {
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     QElapsedTimer clock;
     auto timing = std::make_unique<TimingGrabber>(make_grabber(), &clock);
     TimingGrabber *grabber = timing.get();

@@ -81,7 +81,7 @@ struct Strip
     uLong adler = 1;   // of the filtered rows
     z_off_t raw_bytes = 0;
     bool ready = false;
-    QString error;
+    PngFailure::Cause failure = PngFailure::Cause::None;
 };
 
 struct Picture
@@ -273,7 +273,7 @@ void compress_strip(const Picture &picture, const PngEncoder::Options &options, 
     z_stream stream{};
     if (deflateInit2(&stream, options.level, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL,
                      Z_DEFAULT_STRATEGY) != Z_OK) {
-        strip->error = QStringLiteral("圧縮を始められません");
+        strip->failure = PngFailure::Cause::CompressionNotStarted;
         return;
     }
     // Room for the worst case, the zlib header, a flush marker and both checksums; what stays
@@ -321,7 +321,7 @@ void compress_strip(const Picture &picture, const PngEncoder::Options &options, 
     const size_t total = strip->chunk.capacity() - stream.avail_out;
     deflateEnd(&stream);
     if (!ok) {
-        strip->error = QStringLiteral("圧縮に失敗しました");
+        strip->failure = PngFailure::Cause::CompressionFailed;
         return;
     }
     strip->chunk.set_size(total);
@@ -336,24 +336,24 @@ void compress_strip_safely(const Picture &picture, const PngEncoder::Options &op
         compress_strip(picture, options, strip);
     } catch (const std::bad_alloc &) {
         strip->chunk.release();
-        strip->error = QStringLiteral("圧縮用のメモリを確保できません");
+        strip->failure = PngFailure::Cause::NoMemoryToCompress;
     }
 }
 
 // Writes all of data, however the device splits it up; the device's error text otherwise.
-QString write_all(QIODevice *device, const char *data, qint64 size)
+PngFailure write_all(QIODevice *device, const char *data, qint64 size)
 {
     while (size > 0) {
         const qint64 written = device->write(data, size);
         if (written <= 0)
-            return device->errorString();
+            return {PngFailure::Cause::Device, device->errorString()};
         data += written;
         size -= written;
     }
-    return QString();
+    return {};
 }
 
-QString write_chunk(QIODevice *device, const char *type, const QByteArray &data)
+PngFailure write_chunk(QIODevice *device, const char *type, const QByteArray &data)
 {
     QByteArray chunk(8, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(data.size()), chunk.data());
@@ -367,11 +367,11 @@ QString write_chunk(QIODevice *device, const char *type, const QByteArray &data)
     return write_all(device, chunk.constData(), chunk.size());
 }
 
-QString write_header(QIODevice *device, int width, int height, const PngTextChunks &texts)
+PngFailure write_header(QIODevice *device, int width, int height, const PngTextChunks &texts)
 {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
-    QString error = write_all(device, signature, 8);
-    if (!error.isEmpty())
+    PngFailure error = write_all(device, signature, 8);
+    if (error.failed())
         return error;
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(width), header.data());
@@ -380,7 +380,7 @@ QString write_header(QIODevice *device, int width, int height, const PngTextChun
     header[9] = 2; // colour type: RGB
     error = write_chunk(device, "IHDR", header);
     for (const auto &[keyword, text] : texts) {
-        if (!error.isEmpty())
+        if (error.failed())
             break;
         error = write_chunk(device, "tEXt", keyword + '\0' + text);
     }
@@ -388,7 +388,7 @@ QString write_header(QIODevice *device, int width, int height, const PngTextChun
 }
 
 // Completes a strip's chunk and writes it; the last one also carries the stream's checksum.
-QString write_strip(QIODevice *device, Strip *strip, uLong *adler, bool last)
+PngFailure write_strip(QIODevice *device, Strip *strip, uLong *adler, bool last)
 {
     *adler = adler32_combine(*adler, strip->adler, strip->raw_bytes);
     if (last) {
@@ -402,8 +402,8 @@ QString write_strip(QIODevice *device, Strip *strip, uLong *adler, bool last)
     uint8_t crc[4];
     qToBigEndian<quint32>(quint32(strip->crc), crc);
     strip->chunk.append(crc, 4);
-    const QString error = write_all(device, reinterpret_cast<const char *>(strip->chunk.data()),
-                                    qint64(strip->chunk.size()));
+    const PngFailure error = write_all(device, reinterpret_cast<const char *>(strip->chunk.data()),
+                                       qint64(strip->chunk.size()));
     strip->chunk.release();
     return error;
 }
@@ -424,24 +424,24 @@ public:
         }
     }
 
-    QString run(QIODevice *device, int threads)
+    PngFailure run(QIODevice *device, int threads)
     {
         std::vector<std::jthread> workers;
         for (int i = 0; i < threads; ++i)
             workers.emplace_back([this] { _work(); });
         uLong adler = 1;
-        QString error;
-        for (size_t i = 0; i < _strips.size() && error.isEmpty(); ++i) {
+        PngFailure error;
+        for (size_t i = 0; i < _strips.size() && !error.failed(); ++i) {
             {
                 std::unique_lock lock(_mutex);
                 _done.wait(lock, [&] { return _strips[i].ready; });
             }
-            error = _strips[i].error;
-            if (error.isEmpty())
+            error = {_strips[i].failure, QString()};
+            if (!error.failed())
                 error = write_strip(device, &_strips[i], &adler, i + 1 == _strips.size());
             std::lock_guard lock(_mutex);
             _written = i + 1;
-            _stop = !error.isEmpty();
+            _stop = error.failed();
             _room.notify_all();
         }
         return error;
@@ -494,15 +494,16 @@ int PngEncoder::thread_count(int width, int height) const
     return int(std::clamp<qsizetype>(strips, 1, std::min(cores, MAX_THREADS)));
 }
 
-QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const
+PngFailure PngEncoder::encode(const QImage &image, const PngTextChunks &texts,
+                              QIODevice *device) const
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return QStringLiteral("画像が空です");
+        return {PngFailure::Cause::EmptyImage, QString()};
     const QImage source = image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
-        return QStringLiteral("画像を変換するメモリがありません");
+        return {PngFailure::Cause::NoMemoryToConvert, QString()};
 
     Picture picture;
     picture.bits = source.constBits();
@@ -515,13 +516,13 @@ QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIOD
     Options options = _options;
     options.level = std::clamp(options.level, 1, 9);
 
-    QString error = write_header(device, picture.width, picture.height, texts);
-    if (!error.isEmpty())
+    PngFailure error = write_header(device, picture.width, picture.height, texts);
+    if (error.failed())
         return error;
     const int threads = thread_count(picture.width, picture.height);
     StripQueue queue(picture, options, threads);
     error = queue.run(device, threads);
-    if (!error.isEmpty())
+    if (error.failed())
         return error;
     return write_chunk(device, "IEND", QByteArray());
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "file_claim.h"
+
 // A note in the folder's ".quendrix-claims" that a claim through a placeholder is under way:
 // which final name the placeholder holds and which temporary file is to go there. Every claim
 // holds a shared lock on that folder of notes while its note exists, and the lock dies with the
@@ -18,8 +20,8 @@ public:
     ClaimRecord(const ClaimRecord &) = delete;
     ClaimRecord &operator=(const ClaimRecord &) = delete;
 
-    bool ok() const { return _error.isEmpty(); }
-    QString error() const { return _error; }
+    bool ok() const { return _error.code == 0; }
+    SystemError error() const { return _error; }
 
     // Where no claim in folder is running: for every record there, removes the placeholder if it
     // is still there (an empty file under the final name), the temporary file, and the record.
@@ -33,5 +35,5 @@ private:
     QByteArray _records; // the folder of records
     QByteArray _path;    // this record
     int _records_lock = -1;
-    QString _error;
+    SystemError _error;
 };

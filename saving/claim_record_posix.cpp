@@ -17,9 +17,9 @@ namespace {
 
 const char RECORDS[] = ".quendrix-claims";
 
-QString errno_text(int code)
+SystemError errno_error(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return {code, QString::fromLocal8Bit(std::strerror(code))};
 }
 
 QByteArray records_folder(const QString &folder)
@@ -80,19 +80,19 @@ ClaimRecord::ClaimRecord(const QString &temp_path, const QString &final_path)
             return;
     }
     if (ok())
-        _error = QStringLiteral("claim record removed while being made");
+        _error = errno_error(ENOENT); // the folder of records, removed time and again
 }
 
 bool ClaimRecord::_create(const QByteArray &contents)
 {
     if (::mkdir(_records.constData(), 0777) != 0 && errno != EEXIST) {
-        _error = errno_text(errno);
+        _error = errno_error(errno);
         return false;
     }
     const int lock = ::open(_records.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0) {
         if (errno != ENOENT)
-            _error = errno_text(errno);
+            _error = errno_error(errno);
         return false;
     }
     // Locked first, then looked at: a clean-up that got in between has removed the folder.
@@ -106,13 +106,13 @@ bool ClaimRecord::_create(const QByteArray &contents)
     if (descriptor < 0) {
         // The last claim to end removes the folder, even while this one is about to write in it.
         if (errno != ENOENT)
-            _error = errno_text(errno);
+            _error = errno_error(errno);
         ::close(lock);
         return false;
     }
     const ssize_t put = ::write(descriptor, contents.constData(), size_t(contents.size()));
     if (put != contents.size())
-        _error = errno_text(put < 0 ? errno : ENOSPC);
+        _error = errno_error(put < 0 ? errno : ENOSPC);
     // Closed at once: a file system in user space may keep an open file that is removed under
     // a hidden name of its own, and the folder would not go.
     ::close(descriptor);

@@ -15,15 +15,15 @@
 
 namespace {
 
-QString errno_text(int code)
+SystemError errno_error(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return {code, QString::fromLocal8Bit(std::strerror(code))};
 }
 
-bool taken(bool *already_exists, QString *error)
+bool taken(bool *already_exists, SystemError *error)
 {
     *already_exists = true;
-    *error = errno_text(EEXIST);
+    *error = errno_error(EEXIST);
     return false;
 }
 
@@ -32,7 +32,7 @@ bool taken(bool *already_exists, QString *error)
 // finished file is renamed over it. A kill in between would leave the placeholder, so the
 // claim is recorded first and the next save into the folder clears it away.
 bool claim_through_placeholder(const QString &temp_path, const QString &final_path,
-                               bool *already_exists, QString *error)
+                               bool *already_exists, SystemError *error)
 {
     const QByteArray from = QFile::encodeName(temp_path);
     const QByteArray to = QFile::encodeName(final_path);
@@ -46,13 +46,13 @@ bool claim_through_placeholder(const QString &temp_path, const QString &final_pa
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         *already_exists = errno == EEXIST;
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         return false;
     }
     ::close(fd);
     save_step("rename over the placeholder");
     if (::rename(from.constData(), to.constData()) != 0) {
-        *error = errno_text(errno);
+        *error = errno_error(errno);
         ::unlink(to.constData());
         return false;
     }
@@ -81,7 +81,7 @@ std::optional<mode_t> current_umask()
 } // namespace
 
 bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
-                     QString *error)
+                     SystemError *error)
 {
     *already_exists = false;
     const QByteArray from = QFile::encodeName(temp_path);

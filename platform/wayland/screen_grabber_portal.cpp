@@ -43,47 +43,34 @@ public:
     GrabResult grab(const QRect &box) override;
 
 private:
-    // Asks for the picture; its file's path, or the failure in error.
-    QString _request_picture(const QDateTime &request_start, QString *error);
+    // Asks for the picture; its file's path, or empty with the failure.
+    QString _request_picture(const QDateTime &request_start, GrabFailure *failure);
 };
 
-QString timed_out(int timeout_ms, bool asked)
-{
-    const QString text = QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした")
-                             .arg(timeout_ms / 1000);
-    if (!asked)
-        return text;
-    return text + QStringLiteral("（スクリーンショットの許可を求められていたら、"
-                                 "許可してからもう一度キャプチャしてください）");
-}
-
-QString call_failure(const QDBusError &error)
+GrabFailure call_failure(const QDBusError &error)
 {
     const QDBusError::ErrorType type = error.type();
     if (type == QDBusError::ServiceUnknown)
-        return QStringLiteral("デスクトップのポータル（%1）がありません").arg(PORTAL_SERVICE);
+        return {GrabFailure::Cause::NoPortal, PORTAL_SERVICE};
     if (type == QDBusError::UnknownInterface || type == QDBusError::UnknownMethod ||
         type == QDBusError::UnknownObject)
-        return QStringLiteral("デスクトップのポータルにスクリーンショットの機能（%1）がありません")
-            .arg(SCREENSHOT_INTERFACE);
+        return {GrabFailure::Cause::PortalLacksScreenshot, SCREENSHOT_INTERFACE};
     if (type == QDBusError::NoReply || type == QDBusError::Timeout)
-        return timed_out(PORTAL_TIMEOUT_MS, false);
-    return QStringLiteral("デスクトップのポータルがエラーを返しました（%1）").arg(error.message());
+        return {.cause = GrabFailure::Cause::PortalTimedOut, .number = PORTAL_TIMEOUT_MS / 1000};
+    return {.cause = GrabFailure::Cause::PortalError, .detail = error.message()};
 }
 
-QString response_failure(uint code, ScreenshotPermission permission)
+GrabFailure response_failure(uint code, ScreenshotPermission permission)
 {
     // The portal ends a request with 2 both when the store says no (or the user just said no
     // to its question, which it then stores) and when it failed itself.
-    if (code == 1 || (code == 2 && permission == ScreenshotPermission::Denied)) {
-        const QString refused = QStringLiteral("スクリーンショットが許可されませんでした");
-        if (permission != ScreenshotPermission::Denied)
-            return refused;
-        return refused + QStringLiteral("（デスクトップの設定で拒否されています）");
-    }
+    if (code == 2 && permission == ScreenshotPermission::Denied)
+        return {GrabFailure::Cause::PortalRefusedStored};
+    if (code == 1)
+        return {GrabFailure::Cause::PortalRefused};
     if (code == 2)
-        return QStringLiteral("デスクトップのポータルがスクリーンショットを中止しました");
-    return QStringLiteral("デスクトップのポータルが応答コード %1 を返しました").arg(code);
+        return {GrabFailure::Cause::PortalCancelled};
+    return {.cause = GrabFailure::Cause::PortalResponse, .number = code};
 }
 
 // The request object's path is fixed by our unique bus name and the token, so the signal can
@@ -95,11 +82,11 @@ QString request_path(const QDBusConnection &bus, const QString &token)
     return PORTAL_PATH + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
-QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QString *error)
+QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, GrabFailure *failure)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        *error = QStringLiteral("D-Bus のセッションバスに接続できません");
+        *failure = {GrabFailure::Cause::NoSessionBus};
         return QString();
     }
     const QString token =
@@ -121,7 +108,7 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
     waited.start();
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, PORTAL_TIMEOUT_MS));
     bool accepted = false;
-    QString call_error;
+    GrabFailure call_error;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
         QDBusPendingReply<QDBusObjectPath> reply = watcher;
         if (reply.isError()) {
@@ -134,7 +121,7 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
     });
     // The frame is hidden meanwhile; input waits, timers and painting go on.
     const auto wait = [&](qint64 until_ms, const std::function<bool()> &done) {
-        while (!done() && call_error.isEmpty() && waited.elapsed() < until_ms) {
+        while (!done() && !call_error.failed() && waited.elapsed() < until_ms) {
             deadline.start(int(until_ms - waited.elapsed()));
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
@@ -158,7 +145,7 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
 
     wait(PORTAL_TIMEOUT_MS, answered);
     bool asked = false;
-    if (!answered() && accepted && call_error.isEmpty()) {
+    if (!answered() && accepted && !call_error.failed()) {
         // The portal took the request and says nothing: unless screenshots are allowed, the
         // desktop may be asking the user, who needs time to read and answer.
         if (permission(true) != ScreenshotPermission::Granted) {
@@ -167,26 +154,31 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
         }
     }
 
-    if (!call_error.isEmpty()) {
-        *error = call_error;
+    if (call_error.failed()) {
+        *failure = call_error;
         return QString();
     }
     if (!answered()) {
         // Withdrawing the request would not stop every portal from writing its picture, only
         // from saying where: the answer is awaited still, and its picture removed.
         remove_late_picture(std::move(response), request_start);
-        *error = timed_out(asked ? QUESTION_TIMEOUT_MS : PORTAL_TIMEOUT_MS, asked);
+        if (asked)
+            *failure = {.cause = GrabFailure::Cause::PortalUnanswered,
+                        .number = QUESTION_TIMEOUT_MS / 1000};
+        else
+            *failure = {.cause = GrabFailure::Cause::PortalTimedOut,
+                        .number = PORTAL_TIMEOUT_MS / 1000};
         return QString();
     }
     if (response->code() != 0) {
-        *error = response_failure(response->code(), response->code() == 2
-                                                        ? permission(false)
-                                                        : ScreenshotPermission::Unknown);
+        *failure = response_failure(response->code(), response->code() == 2
+                                                          ? permission(false)
+                                                          : ScreenshotPermission::Unknown);
         return QString();
     }
     const QUrl uri(response->results().value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile()) {
-        *error = QStringLiteral("デスクトップのポータルが画像のファイルを返しませんでした");
+        *failure = {GrabFailure::Cause::PortalGaveNoFile};
         return QString();
     }
     return uri.toLocalFile();
@@ -195,10 +187,10 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, QS
 GrabResult PortalScreenGrabber::grab(const QRect &box)
 {
     const QDateTime request_start = QDateTime::currentDateTime();
-    QString error;
-    const QString path = _request_picture(request_start, &error);
+    GrabFailure failure;
+    const QString path = _request_picture(request_start, &failure);
     if (path.isEmpty())
-        return {QImage(), error};
+        return {QImage(), failure};
 
     QImageReader reader(path);
     // The picture of a large scaled desktop passes Qt's default limit of 256 MiB.
@@ -206,8 +198,7 @@ GrabResult PortalScreenGrabber::grab(const QRect &box)
     const QImage picture = reader.read();
     remove_portal_file(path, request_start);
     if (picture.isNull())
-        return {QImage(), QStringLiteral("ポータルの画像 %1 を読めませんでした（%2）")
-                              .arg(path, reader.errorString())};
+        return {QImage(), {GrabFailure::Cause::PortalFileUnreadable, path, reader.errorString()}};
 
     return cut_portal_picture(picture, screen_geometries(), box);
 }

@@ -36,7 +36,7 @@ public:
 private:
     struct Pixels;
     bool _grab_shared(const QRect &part, Pixels *pixels);
-    bool _grab_socket(const QRect &part, Pixels *pixels, QString *error);
+    bool _grab_socket(const QRect &part, Pixels *pixels, GrabFailure *failure);
 
     xcb_connection_t *_connection;
     bool _shared_memory = false;

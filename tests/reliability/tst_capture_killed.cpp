@@ -34,9 +34,9 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
         QImage image = pattern_image(box.size());
         std::fputs("grabbed\n", stdout);
         std::fflush(stdout);
-        return GrabResult{image, QString()};
+        return GrabResult{image};
     }));
-    frame.output_folder = folder;
+    frame.set_output_folder(folder);
     QObject::connect(&frame, &CaptureFrame::capture_finished, &app,
                      [&app](bool ok, const QString &message) {
                          std::printf("finished %s\n", qPrintable(message));

@@ -11,6 +11,7 @@
 
 #include "capture_file.h"
 #include "capture_names.h"
+#include "messages.h"
 #include "reliability/capture_checks.h"
 #include "save_steps.h"
 #include "support/patterns.h"
@@ -55,8 +56,9 @@ int save_until_step(int step, const QString &folder)
     set_save_step_observer(kill_before_chosen_step);
     const CaptureInfo info{QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), QRect(QPoint(), SIZE)};
     const SavedCapture saved = save_capture(pattern_image(SIZE), folder, STAMP, info);
-    std::printf("saved %s\n", qPrintable(saved.error.isEmpty() ? saved.path : saved.error));
-    return saved.error.isEmpty() ? 0 : 1;
+    const bool ok = !saved.failure.failed();
+    std::printf("saved %s\n", qPrintable(ok ? saved.path : messages::reason(saved.failure)));
+    return ok ? 0 : 1;
 }
 
 struct ChildRun

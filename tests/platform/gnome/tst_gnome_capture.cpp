@@ -164,7 +164,7 @@ void TestGnomeCapture::ten_captures_leave_only_themselves()
 {
     const QStringList before = files_under(_home);
     CaptureFrame frame;
-    frame.output_folder = _screenshots;
+    frame.set_output_folder(_screenshots);
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
     frame.move(INTERIOR.topLeft() - QPoint(3, 3));
     frame.show();

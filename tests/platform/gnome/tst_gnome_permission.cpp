@@ -113,7 +113,7 @@ QString TestGnomePermission::_capture(const QList<uint> &keys, int answer_after_
 {
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
     frame.move(INTERIOR.topLeft() - QPoint(3, 3));
     frame.show();
@@ -137,8 +137,8 @@ QString TestGnomePermission::_capture(const QList<uint> &keys, int answer_after_
         return QStringLiteral("the capture never finished");
     *took_ms = elapsed.elapsed();
     const QString message = finished.at(0).at(1).toString();
-    if (!frame.isVisible() || !frame.panel->isVisible() ||
-        frame.panel->notification->toolTip() != message)
+    if (!frame.isVisible() || !frame.panel()->isVisible() ||
+        frame.panel()->notification->toolTip() != message)
         return QStringLiteral("the windows are not back with the message: ") + message;
     const QStringList saved = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
     if (saved.size() != (finished.at(0).at(0).toBool() ? 1 : 0))

@@ -103,9 +103,9 @@ void TestPortalFile::verdict()
     } else if (kind == QLatin1String("own")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString error = write_png(pattern_image(QSize(64, 32)), &file,
-                                        png_text_chunks({request_start, QRect(0, 0, 64, 32)}));
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!write_png(pattern_image(QSize(64, 32)), &file,
+                           png_text_chunks({request_start, QRect(0, 0, 64, 32)}))
+                     .failed());
     } else if (kind == QLatin1String("relative")) {
         QVERIFY(write_file(path));
         asked = QDir::current().relativeFilePath(path);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "capture_metadata.h"
+#include "messages.h"
 #include "png_writer.h"
 #include "screen_grabber_backends.h"
 #include "support/pattern_window.h"
@@ -90,10 +91,9 @@ void TestWaylandPortalLeftovers::removes_only_the_requests_own_picture()
         source = _pictures.filePath(QStringLiteral("own.png"));
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString error =
-            write_png(pattern_image(SCREEN), &file,
-                      png_text_chunks({QDateTime::currentDateTime(), QRect(QPoint(), SCREEN)}));
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!write_png(pattern_image(SCREEN), &file,
+                           png_text_chunks({QDateTime::currentDateTime(), QRect(QPoint(), SCREEN)}))
+                     .failed());
     }
     QStringList arguments{"--permission", "yes", "--after", late ? LATE_MS : QStringLiteral("20")};
     if (kind == QLatin1String("older")) {
@@ -110,15 +110,14 @@ void TestWaylandPortalLeftovers::removes_only_the_requests_own_picture()
     const auto grabber = create_portal_grabber();
     const GrabResult result = grabber->grab(QRect(10, 10, 100, 100));
     if (late) {
-        QVERIFY2(result.error.contains(QStringLiteral("5 秒以内に応答しませんでした")),
-                 qPrintable(result.error));
+        QCOMPARE(result.failure.cause, GrabFailure::Cause::PortalTimedOut);
         if (kind != QLatin1String("older"))
             QVERIFY(sway_session::wait_for_line(fake.get(), "wrote", LATE_MS.toInt() + MARGIN_MS));
         // The answer has been sent: the program has had its chance to act on it.
         QTest::qWait(kind == QLatin1String("older") ? LATE_MS.toInt() + 1000 : 1000);
     } else {
         // The program reads any picture it is given, whoever it belongs to.
-        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
         QCOMPARE(result.image, pattern_image(SCREEN).copy(10, 10, 100, 100));
     }
     QStringList expected = left;

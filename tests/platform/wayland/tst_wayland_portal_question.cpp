@@ -80,7 +80,7 @@ void TestWaylandPortalQuestion::waits_while_the_desktop_may_ask()
     QVERIFY(fake);
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     frame.set_screen_grabber(create_portal_grabber());
     frame.set_capture_size(200, 100, QStringLiteral("custom"));
     frame.show();
@@ -92,7 +92,7 @@ void TestWaylandPortalQuestion::waits_while_the_desktop_may_ask()
     QVERIFY(finished.wait(LATE_MS.toInt() + MARGIN_MS));
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     const QRect interior(frame.geometry().topLeft() + QPoint(3, 3), QSize(200, 100));
@@ -109,7 +109,7 @@ void TestWaylandPortalQuestion::gives_up_on_the_question_after_a_minute()
     QVERIFY(fake);
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     frame.set_screen_grabber(create_portal_grabber());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -137,7 +137,7 @@ void TestWaylandPortalQuestion::gives_up_on_the_question_after_a_minute()
     QVERIFY2(took >= QUESTION_LIMIT_MS - 1000, qPrintable(QString::number(took)));
     QVERIFY2(ticks >= int(took / 100) / 5,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
