@@ -123,7 +123,9 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, Gr
     const auto wait = [&](qint64 until_ms, const std::function<bool()> &done) {
         while (!done() && !call_error.failed() && waited.elapsed() < until_ms) {
             deadline.start(int(until_ms - waited.elapsed()));
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            // -1: the application is quitting, and no loop runs any more.
+            if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0)
+                break;
         }
         deadline.stop();
     };
@@ -154,7 +156,8 @@ QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, Gr
         }
     }
 
-    if (call_error.failed()) {
+    // A call without a reply in time is a request given up on too: the portal may still act.
+    if (call_error.failed() && call_error.cause != GrabFailure::Cause::PortalTimedOut) {
         *failure = call_error;
         return QString();
     }
