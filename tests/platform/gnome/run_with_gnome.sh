@@ -11,6 +11,7 @@
 #   GNOME_SCREENSHOTS  the stored permission: "yes" (default), "no", or "unset" (GNOME asks)
 # Exits 77, saying why, where this machine cannot run the desktop at all.
 set -u
+. "$(dirname "$0")/../wayland/private_bus.sh"
 output=${GNOME_OUTPUT:-1280x720}
 permission=${GNOME_SCREENSHOTS:-yes}
 
@@ -95,35 +96,13 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BU
 
 # gnome-shell wants logind's system bus, though it runs without logind; the session bus
 # activates the portal and its back ends.
-start_bus() {
-    local type=$1 services=$2
-    cat >"$work/$type.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$type</type>
-  <listen>unix:dir=$runtime</listen>
-  <auth>EXTERNAL</auth>
-  $services
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-    exec 4>"$work/$type.address"
-    dbus-daemon --config-file="$work/$type.conf" --nofork --print-address=4 \
-        >"$work/$type-bus.log" 2>&1 &
-    pids+=($!)
-    exec 4>&-
-    wait_for "the $type bus's start" test -s "$work/$type.address"
-}
-start_bus system ""
-start_bus session "<standard_session_servicedirs/>"
+start_private_bus system "" "$runtime" system-bus
+DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+start_private_bus session "<standard_session_servicedirs/>" "$runtime" session-bus
+DBUS_SESSION_BUS_ADDRESS=$bus_address
+[ -n "$DBUS_SYSTEM_BUS_ADDRESS" ] && [ -n "$DBUS_SESSION_BUS_ADDRESS" ] ||
+    fail "dbus-daemon did not start"
 export DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/system.address")
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session.address")
 
 gnome-shell --headless --virtual-monitor "$output" --wayland --wayland-display wayland-gnome \
     >"$work/shell.log" 2>&1 &

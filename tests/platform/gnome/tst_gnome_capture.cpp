@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
@@ -16,8 +15,10 @@
 #include <QTest>
 
 #include "capture_frame.h"
+#include "capture_metadata.h"
 #include "installed_program.h"
 #include "platform_choice.h"
+#include "reliability/capture_checks.h"
 #include "run_tool.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -29,18 +30,6 @@ const QSize SCREEN(1280, 720);
 // Below the top bar and the notice GNOME shows a root session at the top.
 const QRect PATTERN(240, 200, 500, 360);
 const QRect INTERIOR(300, 260, 320, 200);
-
-// Every file under folder (hidden ones too), as paths relative to it.
-QStringList files_under(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 QStringList added(const QStringList &before, const QStringList &after)
 {
@@ -113,7 +102,7 @@ void TestGnomeCapture::return_saves_the_pattern()
         settings.setValue(QStringLiteral("sizeMode"), QStringLiteral("custom"));
         settings.setValue(QStringLiteral("outputFolder"), _screenshots);
     }
-    const QStringList before = files_under(_home);
+    const QStringList before = all_files(_home);
     InstalledProgram program(QStringLiteral(QUENDRIX_PROGRAM));
     QVERIFY2(program.start(), qPrintable(program.error()));
     QVERIFY(
@@ -133,36 +122,32 @@ void TestGnomeCapture::return_saves_the_pattern()
 
     // The program answers at once after the portal's wait.
     QCOMPARE(program.quit(), 0);
-    QCOMPARE(added(before, files_under(_home)),
+    QCOMPARE(added(before, all_files(_home)),
              QStringList{QStringLiteral("Pictures/Screenshots/") + saved.first()});
     QVERIFY(QFile::remove(QDir(_screenshots).filePath(saved.first())));
 }
 
 void TestGnomeCapture::command_line_capture_is_exact()
 {
-    const QStringList before = files_under(_home);
+    const QStringList before = all_files(_home);
     const QString output = _home + QStringLiteral("/Pictures/command-line.png");
     QProcess program;
-    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"),
-                                                     QStringLiteral("%1,%2,%3,%4")
-                                                         .arg(INTERIOR.x())
-                                                         .arg(INTERIOR.y())
-                                                         .arg(INTERIOR.width())
-                                                         .arg(INTERIOR.height()),
-                                                     QStringLiteral("--output"), output});
+    program.start(
+        QStringLiteral(QUENDRIX_PROGRAM),
+        {QStringLiteral("--capture"), region_text(INTERIOR), QStringLiteral("--output"), output});
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), output);
     const QString difference = first_difference(QImage(output), _pattern->expected(INTERIOR));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(added(before, files_under(_home)), QStringList{"Pictures/command-line.png"});
+    QCOMPARE(added(before, all_files(_home)), QStringList{"Pictures/command-line.png"});
     QVERIFY(QFile::remove(output));
 }
 
 void TestGnomeCapture::ten_captures_leave_only_themselves()
 {
-    const QStringList before = files_under(_home);
+    const QStringList before = all_files(_home);
     CaptureFrame frame;
     frame.set_output_folder(_screenshots);
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
@@ -180,7 +165,7 @@ void TestGnomeCapture::ten_captures_leave_only_themselves()
         captures.append(QStringLiteral("Pictures/Screenshots/") + name);
     }
     captures.sort();
-    QCOMPARE(added(before, files_under(_home)), captures);
+    QCOMPARE(added(before, all_files(_home)), captures);
     const QStringList names = QDir(_screenshots).entryList(QDir::Files);
     QCOMPARE(names.size(), 10);
     for (const QString &name : names) {

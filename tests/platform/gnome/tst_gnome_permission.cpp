@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +16,7 @@
 
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "reliability/capture_checks.h"
 #include "shell_keyboard.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -47,16 +47,10 @@ const QRect INTERIOR(150, 200, 200, 100);
 // desktop records the user's answer.
 QStringList home_files()
 {
-    const QString store = QDir::home().filePath(QStringLiteral(".local/share/flatpak/db/"));
-    QStringList files;
-    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!file.startsWith(store))
-            files.append(file);
-    }
-    files.sort();
+    QStringList files = all_files(QDir::homePath());
+    files.removeIf([](const QString &file) {
+        return file.startsWith(QLatin1String(".local/share/flatpak/db/"));
+    });
     return files;
 }
 

@@ -9,6 +9,7 @@
 #   SWAY_PORTAL   "real" (default): the portal is activatable on the bus; "none": the bus
 #                 offers no service at all (the command may start its own)
 set -u
+. "$(dirname "$0")/private_bus.sh"
 output=${SWAY_OUTPUT:-1600x900}
 scale=${SWAY_SCALE:-1}
 portal=${SWAY_PORTAL:-real}
@@ -84,30 +85,8 @@ if [ "$portal" = real ]; then
 else
     service_dirs="<servicedir>$services</servicedir>"
 fi
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$runtime</listen>
-  <auth>EXTERNAL</auth>
-  $service_dirs
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-exec 4>"$work/bus.address"
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 >"$work/bus.log" 2>&1 &
-pids+=($!)
-exec 4>&-
-for _ in $(seq 100); do
-    [ -s "$work/bus.address" ] && break
-    sleep 0.05
-done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+start_private_bus session "$service_dirs" "$runtime" bus
+DBUS_SESSION_BUS_ADDRESS=$bus_address
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS
 
