@@ -40,9 +40,9 @@ test-asan:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON \
 		WINDOWS_TESTS=0
 
-# quendrix.exe, cross-built with mingw-w64 against a Qt made from Debian's own Qt source
+# quendrix.exe and its console twin quendrix.com, cross-built with mingw-w64 against a Qt made from Debian's own Qt source
 # (scripts/build-qt-mingw.sh, cached outside the tree), laid out in $(WINDOWS_BUILD_DIR)/dist.
-WINDOWS_TARGETS ?= --target quendrix
+WINDOWS_TARGETS ?= --target quendrix quendrix_console
 windows:
 	@scripts/install-deps.sh windows
 	qt=$$(JOBS=$(JOBS) scripts/build-qt-mingw.sh) && \

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "command_line_capture.h"
 #include "font_preload.h"
+#include "instance_key.h"
+#include "single_instance.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
@@ -20,7 +23,8 @@ int main(int argc, char *argv[])
     enable_per_monitor_dpi_awareness();
 
     // Only a command line naming the program's own options captures without a window.
-    if (const CommandLine command = parse_command_line(command_line_arguments(argc, argv));
+    const QStringList arguments = command_line_arguments(argc, argv);
+    if (const CommandLine command = parse_command_line(arguments);
         command.action != CommandLine::Action::Windowed)
         return run_command_line(command, argc, argv);
 
@@ -34,6 +38,12 @@ int main(int argc, char *argv[])
         return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+
+    // One windowed instance per desktop: a later start brings the first one's windows forward.
+    SingleInstance instance(instance_key(QGuiApplication::platformName(),
+                                         QProcessEnvironment::systemEnvironment(), arguments));
+    if (!instance.claim())
+        return 0;
     install_toolkit_translations();
 
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
@@ -44,6 +54,8 @@ int main(int argc, char *argv[])
     frame.activateWindow();
     frame.create_control_bar();
     frame.activateWindow();
+    QObject::connect(&instance, &SingleInstance::activation_requested, &frame,
+                     &CaptureFrame::bring_to_front);
     // Decoding the icon would hold both windows back; it follows once they are painted.
     QTimer::singleShot(0, &app, [] {
         const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));

@@ -147,6 +147,33 @@ void CaptureFrame::swap_size()
     set_capture_size(_capture_height, _capture_width, SIZE_MODE_CUSTOM);
 }
 
+void CaptureFrame::bring_to_front()
+{
+    if (_capture_in_progress)
+        return;
+    // The windows are off the screen for a moment while the desktop behind them is taken: they
+    // come back first.
+    if (_backdrop_refresh_pending) {
+        QTimer::singleShot(CAPTURE_DELAY_MS, this, &CaptureFrame::bring_to_front);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    _show_in_front();
+}
+
+void CaptureFrame::_show_in_front()
+{
+    show();
+    if (_panel)
+        _panel->show();
+    position_control_bar();
+    raise();
+    if (_panel)
+        _panel->raise();
+    activateWindow();
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -61,6 +61,9 @@ public:
     void position_control_bar();
     // Makes the bar, filled, wired and placed, and shows it if the frame is shown; once.
     void create_control_bar();
+    // Shows the frame and the bar in front, restored if minimized, and activates the frame: a
+    // second start of the program asks for this. A capture under way brings them back itself.
+    void bring_to_front();
 
     // The state, to read.
     int capture_width() const { return _capture_width; }
@@ -136,6 +139,7 @@ private:
     // The output folder for a file, or the clipboard.
     CaptureDestination _destination(CaptureTarget target) const;
     void _show_after_capture();
+    void _show_in_front();
     void _report(const CaptureOutcome &outcome);
     // The grabber of every capture, made on first use.
     ScreenGrabber *_screen_grabber();

@@ -82,14 +82,7 @@ CaptureDestination CaptureFrame::_destination(CaptureTarget target) const
 
 void CaptureFrame::_show_after_capture()
 {
-    show();
-    if (_panel)
-        _panel->show();
-    position_control_bar();
-    raise();
-    if (_panel)
-        _panel->raise();
-    activateWindow();
+    _show_in_front();
     _capture_in_progress = false;
 }
 

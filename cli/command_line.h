@@ -27,6 +27,15 @@ CommandLine parse_command_line(const QStringList &arguments);
 // Malformed, and a mistyped option never starts the window silently.
 CommandLine check_leftover_arguments(const QStringList &arguments);
 
+// For quendrix.com, which hands a windowed command line on to quendrix.exe: the check above,
+// made before the toolkit exists, of what is left once the toolkit's own options (and their
+// values) are taken off as the toolkit takes them.
+CommandLine check_window_arguments(const QStringList &arguments);
+
+// "/?", Windows' way to ask any program for its help, as --help; parse_command_line reads
+// command lines so on Windows, and nowhere else.
+QStringList with_slash_question_mark_as_help(QStringList arguments);
+
 // argv as text, before the application object exists (which may read it better, on Windows).
 QStringList command_line_arguments(int argc, char **argv);
 

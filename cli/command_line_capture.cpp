@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app_constants.h"
+#include "console_output.h"
 #include "messages.h"
 #include "platform_choice.h"
 #include "screen_capture.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-void print(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
+using console_output::Stream;
 
 QStringList toolkit_warnings;
 
@@ -35,7 +32,9 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     if (type != QtFatalMsg)
         return;
     toolkit_warnings.append(message);
-    print(stderr, messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) + QLatin1Char('\n'));
+    console_output::print(Stream::Error,
+                          messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) +
+                              QLatin1Char('\n'));
     std::_Exit(1);
 }
 
@@ -59,15 +58,20 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     switch (command.action) {
     case CommandLine::Action::Windowed:
         return 2;
+    // Started without a console (from Explorer, say), these would end without a word: they
+    // show in a message box instead.
     case CommandLine::Action::Help:
-        print(stdout, command_line_help());
+        console_output::print_or_show(Stream::Output, command_line_help());
         return 0;
     case CommandLine::Action::Version:
-        print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(APP_NAME),
-                                                    QLatin1String(QUENDRIX_VERSION)));
+        console_output::print_or_show(
+            Stream::Output, QStringLiteral("%1 %2\n").arg(QLatin1String(APP_NAME),
+                                                          QLatin1String(QUENDRIX_VERSION)));
         return 0;
     case CommandLine::Action::Malformed:
-        print(stderr, QStringLiteral("quendrix: %1\n%2").arg(command.error, command_line_usage()));
+        console_output::print_or_show(
+            Stream::Error,
+            QStringLiteral("quendrix: %1\n%2").arg(command.error, command_line_usage()));
         return 2;
     case CommandLine::Action::Capture:
         break;
@@ -109,10 +113,11 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
                 : capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
     int status = 0;
     if (outcome.error) {
-        print(stderr, outcome.message + QLatin1Char('\n'));
+        console_output::print(Stream::Error, outcome.message + QLatin1Char('\n'));
         status = 1;
     } else if (outcome.file != QLatin1String("-")) {
-        print(stdout, QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
+        console_output::print(Stream::Output,
+                              QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
     }
     // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.

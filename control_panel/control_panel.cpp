@@ -20,6 +20,7 @@
 
 #include "app_constants.h"
 #include "bar_shape.h"
+#include "messages.h"
 #include "notification_text.h"
 #include "setting_keys.h"
 #include "size_list.h"
@@ -211,10 +212,7 @@ void ControlPanel::apply_custom_size()
     int width = 0;
     int height = 0;
     if (!_read_entry(width_edit, &width) || !_read_entry(height_edit, &height)) {
-        show_notification(QString::number(MIN_CAPTURE_SIZE) + QStringLiteral("～") +
-                              QString::number(MAX_CAPTURE_SIZE) +
-                              QStringLiteral(" の整数を入力してください"),
-                          true);
+        show_notification(messages::size_out_of_range(), true);
         return;
     }
     emit size_chosen(width, height, SIZE_MODE_CUSTOM);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "app_constants.h"
 #include "capture_file.h"
 #include "file_claim.h"
 #include "output_folder.h"
@@ -93,6 +94,12 @@ QString position_unknown(const QString &platform)
 QString folder_dialog_caption()
 {
     return QStringLiteral("保存先フォルダを選択");
+}
+
+QString size_out_of_range()
+{
+    return QString::number(MIN_CAPTURE_SIZE) + QStringLiteral("～") +
+           QString::number(MAX_CAPTURE_SIZE) + QStringLiteral(" の整数を入力してください");
 }
 
 QString reason(const FolderFailure &failure)

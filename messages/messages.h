@@ -10,8 +10,8 @@ struct SaveFailure;
 struct SystemError;
 
 // Every word the program says about a capture, in one place: the lower layers report causes,
-// and these functions put them, and the capture's own outcomes, into the user's language. (The
-// bar's own labels are still the bar's.)
+// and these functions put them, and the capture's and the bar's messages, into the user's
+// language. (The bar's labels and tool tips stay with its widgets.)
 namespace messages {
 
 // The outcome of a capture, as the bar shows it.
@@ -32,6 +32,9 @@ QString position_unknown(const QString &platform);
 
 // The caption of the output folder's chooser.
 QString folder_dialog_caption();
+
+// A typed capture size outside the allowed range.
+QString size_out_of_range();
 
 // A lower layer's cause, in words.
 QString reason(const GrabFailure &failure);

@@ -64,7 +64,7 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
     std::unique_ptr<ScreenGrabber> grabber;
     switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
     case GrabberKind::Wayland:
-        grabber = create_screencopy_grabber(create_portal_grabber());
+        grabber = create_kwin_grabber(create_screencopy_grabber(create_portal_grabber()));
         break;
     case GrabberKind::X11:
     case GrabberKind::Windows:

@@ -11,7 +11,7 @@ test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck x
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
     xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-    grim qt6-wayland clang-format dosfstools fusefat
+    kwin-wayland grim qt6-wayland clang-format dosfstools fusefat
     gnome-shell xdg-desktop-portal-gnome libglib2.0-bin"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
 bench_packages="scrot time gnome-screenshot"

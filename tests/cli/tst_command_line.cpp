@@ -449,6 +449,8 @@ void TestCommandLine::leftover_arguments_are_refused_data()
         << QStringList{"picture.png"} << "Unexpected argument \"picture.png\"";
     QTest::newRow("beside a toolkit option")
         << QStringList{"-platform", "xcb", "stray"} << "Unexpected argument \"stray\"";
+    // Windows' help switch is an argument like any other here.
+    QTest::newRow("/?") << QStringList{"/?"} << "Unexpected argument \"/?\"";
 }
 
 void TestCommandLine::leftover_arguments_are_refused()

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "platform_choice.h"
+#include "support/test_support.h"
 
 class TestPlatformChoice : public QObject
 {
@@ -17,20 +18,6 @@ private slots:
     void windowless_data();
     void windowless();
 };
-
-namespace {
-
-QProcessEnvironment environment_of(const QStringList &variables)
-{
-    QProcessEnvironment environment;
-    for (const QString &variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(eq), variable.mid(eq + 1));
-    }
-    return environment;
-}
-
-} // namespace
 
 void TestPlatformChoice::choice_data()
 {

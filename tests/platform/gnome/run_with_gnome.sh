@@ -11,7 +11,7 @@
 #   GNOME_SCREENSHOTS  the stored permission: "yes" (default), "no", or "unset" (GNOME asks)
 # Exits 77, saying why, where this machine cannot run the desktop at all.
 set -u
-. "$(dirname "$0")/../wayland/private_bus.sh"
+. "$(dirname "$0")/../session.sh"
 output=${GNOME_OUTPUT:-1280x720}
 permission=${GNOME_SCREENSHOTS:-yes}
 
@@ -53,10 +53,7 @@ cleanup() {
     for pid in "${pids[@]}" "${others[@]}"; do
         others+=($(descendants "$pid"))
     done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
+    stop_started
     for pid in "${others[@]}"; do
         [ "$pid" != $$ ] && kill "$pid" 2>/dev/null
     done
@@ -66,11 +63,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-    echo "run_with_gnome: $*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
+    session_fail "$work" run_with_gnome "$@"
 }
 wait_for() {
     local what=$1
@@ -96,13 +89,10 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BU
 
 # gnome-shell wants logind's system bus, though it runs without logind; the session bus
 # activates the portal and its back ends.
-start_private_bus system "" "$runtime" system-bus
-DBUS_SYSTEM_BUS_ADDRESS=$bus_address
-start_private_bus session "<standard_session_servicedirs/>" "$runtime" session-bus
-DBUS_SESSION_BUS_ADDRESS=$bus_address
-[ -n "$DBUS_SYSTEM_BUS_ADDRESS" ] && [ -n "$DBUS_SESSION_BUS_ADDRESS" ] ||
-    fail "dbus-daemon did not start"
-export DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+start_bus "$work" "$runtime" system "" system-bus || fail "the system bus did not start"
+export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+start_session_bus "$work" "$runtime" "<standard_session_servicedirs/>" ||
+    fail "the session bus did not start"
 
 gnome-shell --headless --virtual-monitor "$output" --wayland --wayland-display wayland-gnome \
     >"$work/shell.log" 2>&1 &
