@@ -5,14 +5,11 @@
 // the while.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "capture_frame.h"
 #include "control_panel.h"
@@ -20,6 +17,7 @@
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "sway_session.h"
+#include "ticking_capture.h"
 
 namespace {
 
@@ -116,27 +114,16 @@ void TestWaylandPortalQuestion::gives_up_on_the_question_after_a_minute()
     QVERIFY(sway_session::wait_for_window(QStringLiteral("Quendrix")));
 
     // A minute without a frozen moment: timers run all along.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ticker.start(100);
-    frame.capture();
-    QVERIFY(finished.wait(QUESTION_LIMIT_MS + MARGIN_MS));
-    const qint64 took = elapsed.elapsed();
-    ticker.stop();
-    const QString message = finished.at(0).at(1).toString();
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QVERIFY2(
-        message.contains(QStringLiteral("デスクトップのポータルが 60 秒以内に応答しませんでした"
-                                        "（スクリーンショットの許可を求められていたら、"
-                                        "許可してからもう一度キャプチャしてください）")),
-        qPrintable(message));
-    QVERIFY2(took >= QUESTION_LIMIT_MS - 1000, qPrintable(QString::number(took)));
-    QVERIFY2(ticks >= int(took / 100) / 5,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+    const TickingCapture capture = capture_ticking(&frame, QUESTION_LIMIT_MS + MARGIN_MS);
+    QVERIFY(capture.finished);
+    QCOMPARE(capture.saved, false);
+    QVERIFY2(capture.message.contains(
+                 QStringLiteral("デスクトップのポータルが 60 秒以内に応答しませんでした"
+                                "（スクリーンショットの許可を求められていたら、"
+                                "許可してからもう一度キャプチャしてください）")),
+             qPrintable(capture.message));
+    QVERIFY2(capture.took_ms >= QUESTION_LIMIT_MS - 1000, qPrintable(capture.ticks_text()));
+    QVERIFY2(capture.kept_ticking(), qPrintable(capture.ticks_text()));
     QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
