@@ -14,12 +14,15 @@ class ScreenGrabber;
 using GrabberMaker = std::function<std::unique_ptr<ScreenGrabber>()>;
 
 // One capture through the real frame and the platform's grabber, from the trigger to the file
-// written, with the grab apart.
+// written, with the (last) grab apart; under a compositor the grabs until the screen was still,
+// and the time they added after the first.
 struct CaptureTiming
 {
     double total_ms = 0;
     double grab_ms = 0;
     double after_grab_ms = 0;
+    int grabs = 0;
+    double settle_ms = 0;
     long long bytes = 0;
 };
 

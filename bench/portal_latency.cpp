@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +28,7 @@
 #include "support/test_support.h"
 #include "sway_session.h"
 #include "window_position.h"
+#include "x_server.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     IsolatedSettings isolated;
     QApplication app(argc, argv);
-    if (preferred_grabber(QGuiApplication::platformName(),
-                          QProcessEnvironment::systemEnvironment()) != GrabberKind::Wayland) {
+    if (preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()) !=
+        GrabberKind::Wayland) {
         std::fprintf(stderr, "needs a Wayland session with XWayland (run_with_sway.sh)\n");
         return 1;
     }

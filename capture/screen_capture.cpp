@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "capture_file.h"
@@ -47,15 +48,17 @@ CaptureOutcome copied_to_clipboard(const QImage &image)
     return {messages::copied(), false, QString()};
 }
 
-CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
-                       const CaptureDestination &destination, const CaptureClock &clock)
+using Grab = std::function<GrabResult()>;
+
+CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestination &destination,
+                       const CaptureClock &clock)
 {
     if (destination.kind == Kind::Folder) {
         if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
             return capture_failure(destination.kind, messages::reason(failure));
     }
     const QDateTime now = clock();
-    const GrabResult grabbed = grabber.grab(box);
+    const GrabResult grabbed = grab();
     // Where device pixels are finer than the box's coordinates, the picture is larger than it.
     if (grabbed.image.isNull() || grabbed.image.size() != device_size(box, grabbed.scale))
         return capture_failure(destination.kind, grabbed.failure.failed()
@@ -83,18 +86,31 @@ CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
     return outcome;
 }
 
-} // namespace
-
-CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
-                              const CaptureDestination &destination, const CaptureClock &clock)
+// Every failure ends in the outcome, running out of memory too.
+CaptureOutcome guarded(const Grab &grab, const QRect &box, const CaptureDestination &destination,
+                       const CaptureClock &clock)
 {
     try {
-        return attempt(grabber, box, destination, clock);
+        return attempt(grab, box, destination, clock);
     } catch (const std::bad_alloc &) {
         return capture_failure(destination.kind, messages::out_of_memory());
     } catch (const std::exception &error) {
         return capture_failure(destination.kind, QString::fromLocal8Bit(error.what()));
     }
+}
+
+} // namespace
+
+CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination, const CaptureClock &clock)
+{
+    return guarded([&] { return grabber.grab(box); }, box, destination, clock);
+}
+
+CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
+                               const CaptureDestination &destination, const CaptureClock &clock)
+{
+    return guarded([&] { return grabbed; }, box, destination, clock);
 }
 
 CaptureOutcome capture_failure(CaptureDestination::Kind kind, const QString &why)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class ScreenGrabber;
+struct GrabResult;
 
 // Where a capture's picture goes.
 struct CaptureDestination
@@ -40,6 +41,12 @@ using CaptureClock = std::function<QDateTime()>;
 CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination,
                               const CaptureClock &clock = QDateTime::currentDateTime);
+
+// The same for a picture of box grabbed already (the last of the grabs that waited for a still
+// screen): checked, saved or copied as capture_screen does with its own grab.
+CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
+                               const CaptureDestination &destination,
+                               const CaptureClock &clock = QDateTime::currentDateTime);
 
 // The outcome of a capture that could not even start (no grabber, no position), in the same
 // words: why, after the destination's "could not save" or "could not copy".

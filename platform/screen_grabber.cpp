@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcessEnvironment>
 #include <QRegion>
 #include <QScreen>
 
@@ -11,6 +10,7 @@
 
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
+#include "x_server.h"
 
 QList<QRect> screen_geometries()
 {
@@ -62,7 +62,7 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
 {
     const QString platform = QGuiApplication::platformName();
     std::unique_ptr<ScreenGrabber> grabber;
-    switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
+    switch (preferred_grabber(platform, toolkit_x_server())) {
     case GrabberKind::Wayland:
         grabber = create_kwin_grabber(create_screencopy_grabber(create_portal_grabber()));
         break;

@@ -30,6 +30,9 @@ class ScreenGrabber
 public:
     virtual ~ScreenGrabber() = default;
     virtual GrabResult grab(const QRect &box) = 0;
+    // Whether a grab right after another costs a few milliseconds even for a large box, so
+    // that a capture may grab again and again until the screen is still.
+    virtual bool repeats_cheaply() const { return false; }
 };
 
 // The back end for the platform the application runs on; one that always fails, saying so
@@ -38,8 +41,8 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
 // A grabber that needs no GUI application object of the toolkit, for a capture that shows no
 // window: on X11, a connection of its own and RandR's monitors. Null with no failure where
-// the build's platform has no such route (the caller then goes the toolkit's way); null with
-// the failure where the display can't be reached.
+// the build's platform has no such route or the server is XWayland (the caller then goes the
+// toolkit's way); null with the failure where the display can't be reached.
 std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure);
 
 // Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.

@@ -112,6 +112,13 @@ void show_message_box(const char16_t *title, const char16_t *text, bool error);
 // system's reason when it could not be started.
 bool start_program_beside(const wchar_t *file_name, SystemError *error);
 
+// Swallows every key of the keyboard, whichever window has the focus, until release_keyboard:
+// a low-level keyboard hook, on a thread of its own so that a busy program never holds up the
+// desktop's input. false where the hook could not be set.
+bool hold_keyboard();
+// Takes the hook away; nothing when none is set.
+void release_keyboard();
+
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error);
 

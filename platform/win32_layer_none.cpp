@@ -60,6 +60,13 @@ bool start_program_beside(const wchar_t *, SystemError *error)
     return false;
 }
 
+bool hold_keyboard()
+{
+    return false;
+}
+
+void release_keyboard() {}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
 {
     // Windows' ERROR_CALL_NOT_IMPLEMENTED.

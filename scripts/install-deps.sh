@@ -8,7 +8,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 # Qt's own Japanese texts, for the widgets the toolkit draws itself (the folder chooser).
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
-    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
+    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox picom
     xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     kwin-wayland grim qt6-wayland clang-format dosfstools fusefat

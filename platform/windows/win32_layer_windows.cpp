@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -411,6 +413,59 @@ bool start_program_beside(const wchar_t *file_name, SystemError *error)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+namespace {
+
+// The thread that holds the keyboard hook, and its id for the message that ends it.
+std::thread keyboard_thread;
+DWORD keyboard_thread_id = 0;
+
+LRESULT CALLBACK swallow_key(int code, WPARAM wparam, LPARAM lparam)
+{
+    // Nonzero: the key goes to no window at all.
+    if (code == HC_ACTION)
+        return 1;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+} // namespace
+
+bool hold_keyboard()
+{
+    if (keyboard_thread.joinable())
+        return true;
+    std::promise<DWORD> started;
+    std::future<DWORD> id = started.get_future();
+    keyboard_thread = std::thread([&started] {
+        MSG message;
+        // The thread's message queue, before anyone can post the end to it.
+        PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        const HHOOK hook =
+            SetWindowsHookExW(WH_KEYBOARD_LL, swallow_key, GetModuleHandleW(nullptr), 0);
+        started.set_value(hook ? GetCurrentThreadId() : 0);
+        if (!hook)
+            return;
+        // The hook is called from here, between the messages this thread waits for.
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        }
+        UnhookWindowsHookEx(hook);
+    });
+    keyboard_thread_id = id.get();
+    if (keyboard_thread_id == 0) {
+        keyboard_thread.join();
+        return false;
+    }
+    return true;
+}
+
+void release_keyboard()
+{
+    if (!keyboard_thread.joinable())
+        return;
+    PostThreadMessageW(keyboard_thread_id, WM_QUIT, 0, 0);
+    keyboard_thread.join();
+    keyboard_thread_id = 0;
 }
 
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error)

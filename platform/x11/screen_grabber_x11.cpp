@@ -13,6 +13,7 @@
 #include "screen_grabber_backends.h"
 #include "x11_connection.h"
 #include "x11_shared_segments.h"
+#include "x_server_x11.h"
 
 namespace {
 
@@ -204,6 +205,7 @@ public:
     }
 
     GrabResult grab(const QRect &box) override { return _grabber.grab(box); }
+    bool repeats_cheaply() const override { return _grabber.repeats_cheaply(); }
 
 private:
     std::unique_ptr<X11Connection> _display;
@@ -219,5 +221,8 @@ std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure)
         *failure = display->failure();
         return nullptr;
     }
+    // XWayland's root holds no picture: the compositor's routes need the toolkit's way.
+    if (x_server_of(display->connection()) == XServer::XWayland)
+        return nullptr;
     return std::make_unique<WindowlessX11Grabber>(std::move(display));
 }

@@ -29,6 +29,9 @@ public:
     ~X11ScreenGrabber() override;
 
     GrabResult grab(const QRect &box) override;
+    // Through shared memory a kept segment makes a repeated grab cheap; the socket's copy of a
+    // remote display is not.
+    bool repeats_cheaply() const override { return _shared_memory; }
 
     // How the last successful grab came.
     Transfer last_transfer() const { return _last_transfer; }

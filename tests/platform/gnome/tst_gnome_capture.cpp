@@ -23,6 +23,7 @@
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "window_position.h"
+#include "x_server.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ void TestGnomeCapture::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QCOMPARE(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(), SCREEN));
-    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
-                               QProcessEnvironment::systemEnvironment()),
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()),
              GrabberKind::Wayland);
     _home = QDir::homePath();
     QVERIFY(QFileInfo(_home + QStringLiteral("/Pictures")).isDir());

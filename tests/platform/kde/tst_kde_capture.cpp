@@ -20,6 +20,7 @@
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "window_position.h"
+#include "x_server.h"
 
 namespace {
 
@@ -126,8 +127,7 @@ void TestKdeCapture::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(_work.isValid());
-    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
-                               QProcessEnvironment::systemEnvironment()),
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()),
              GrabberKind::Wayland);
     _pattern = std::make_unique<PatternWindow>(PATTERN);
     QVERIFY(show_and_wait_painted(_pattern.get()));

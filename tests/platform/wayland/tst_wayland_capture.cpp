@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +24,9 @@
 #include "support/test_support.h"
 #include "sway_session.h"
 #include "window_position.h"
+#include "x11_connection.h"
+#include "x_server.h"
+#include "x_server_x11.h"
 
 namespace {
 
@@ -50,6 +53,8 @@ private slots:
     void pixels_under_the_border_data();
     void pixels_under_the_border();
     void requests_stay_apart();
+    void windowless_route_declines_xwayland();
+    void command_line_capture_data();
     void command_line_capture();
 
 private:
@@ -82,8 +87,8 @@ void TestWaylandCapture::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     _scale = qEnvironmentVariable("QUENDRIX_TEST_SCALE").toDouble();
     QVERIFY(_scale == 1 || _scale == 2 || _scale == 1.5);
-    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
-                               QProcessEnvironment::systemEnvironment()),
+    QCOMPARE(toolkit_x_server(), XServer::XWayland);
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()),
              GrabberKind::Wayland);
 
     _wayland_window =
@@ -209,20 +214,46 @@ void TestWaylandCapture::requests_stay_apart()
     }
 }
 
+void TestWaylandCapture::windowless_route_declines_xwayland()
+{
+    // The command line's own X11 route would grab XWayland's empty root: it leaves the capture
+    // to the toolkit's way, the compositor's routes, and that is no failure.
+    const X11Connection own;
+    QVERIFY(own.connection());
+    QCOMPARE(x_server_of(own.connection()), XServer::XWayland);
+    GrabFailure failure;
+    QVERIFY(!create_windowless_grabber(&failure));
+    QVERIFY(!failure.failed());
+}
+
+void TestWaylandCapture::command_line_capture_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<bool>("beyond"); // reaches past the layout's bottom right corner
+    QTest::newRow("the frame's interior") << INTERIOR << false;
+    // At scale 2 a 2000 x 1200 file, at 1.5 a 1500 x 900 one.
+    QTest::newRow("1000 x 600 at 140,60") << QRect(140, 60, 1000, 600) << false;
+    QTest::newRow("partly beyond the output") << QRect() << true;
+}
+
 void TestWaylandCapture::command_line_capture()
 {
     // The box is in the layout's coordinates; on a scaled output the file holds the device
-    // pixels under it, as the frame's capture does.
+    // pixels under it, as the frame's capture does, and black beyond the output.
+    QFETCH(QRect, box);
+    QFETCH(bool, beyond);
+    const QRect layout = QGuiApplication::primaryScreen()->geometry();
+    if (beyond)
+        box = QRect(layout.bottomRight() - QPoint(299, 199), QSize(600, 400));
+    QVERIFY(layout.contains(box) != beyond);
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
-    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"),
-                                                     QStringLiteral("%1,%2,%3,%4")
-                                                         .arg(INTERIOR.x())
-                                                         .arg(INTERIOR.y())
-                                                         .arg(INTERIOR.width())
-                                                         .arg(INTERIOR.height()),
-                                                     QStringLiteral("--output"), path});
+    program.start(
+        QStringLiteral(QUENDRIX_PROGRAM),
+        {QStringLiteral("--capture"),
+         QStringLiteral("%1,%2,%3,%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()),
+         QStringLiteral("--output"), path});
     QVERIFY(program.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
@@ -230,14 +261,38 @@ void TestWaylandCapture::command_line_capture()
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), path + QLatin1Char('\n'));
 
     const QImage saved(path);
-    QCOMPARE(saved.size(), INTERIOR.size() * _scale);
-    const QImage expected = expected_interior();
+    QCOMPARE(saved.size(), box.size() * _scale);
     // At 1.5 the compositor interpolates: the size is what can be known.
     if (_scale == 1.5)
         return;
-    const QString difference = first_difference(
-        saved, expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Both pattern windows as far as they lie in the box, each pixel a scale x scale block.
+    const QImage pattern = pattern_image(PATTERN_SIZE);
+    for (const QPoint at : {WAYLAND_AT, X11_AT}) {
+        const QRect part = box.intersected(QRect(at, PATTERN_SIZE));
+        if (part.isEmpty())
+            continue;
+        const QImage expected =
+            pattern.copy(part.translated(-at))
+                .scaled(part.size() * _scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QRect device(part.topLeft() - box.topLeft(), part.size());
+        const QString difference = first_difference(
+            saved.copy(QRect(device.topLeft() * _scale, device.size() * _scale)), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    if (!beyond)
+        return;
+    // Right of the output, and below it.
+    const int inside_width = layout.right() + 1 - box.x();
+    const int inside_height = layout.bottom() + 1 - box.y();
+    for (const QRect outside :
+         {QRect(inside_width, 0, box.width() - inside_width, box.height()),
+          QRect(0, inside_height, box.width(), box.height() - inside_height)}) {
+        QImage black(outside.size() * _scale, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        const QString difference = first_difference(
+            saved.copy(QRect(outside.topLeft() * _scale, outside.size() * _scale)), black);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 }
 
 QImage TestWaylandCapture::expected_interior()

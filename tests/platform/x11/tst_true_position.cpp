@@ -29,14 +29,6 @@ QPoint x_position(const QWidget *window)
     return geometry.isNull() ? QPoint(INT_MIN, INT_MIN) : geometry.topLeft();
 }
 
-bool window_manager_running()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
-}
-
 // The stacking order the window manager keeps, bottom first.
 QList<WId> stacking_order()
 {
@@ -83,9 +75,7 @@ void TestTruePosition::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
-    _window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(_window_manager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    QVERIFY(start_openbox(&_window_manager));
 }
 
 void TestTruePosition::cleanupTestCase()
