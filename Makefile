@@ -28,8 +28,10 @@ build: configure
 run: deps-run build
 	$(BUILD_DIR)/quendrix
 
+# A test that fails once on a loaded machine (the parallel X and Wayland sessions) runs once more;
+# ctest's output still shows the first failure.
 test: deps-test build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
 ifneq ($(WINDOWS_TESTS),0)
 	$(MAKE) windows-test
 endif

@@ -16,7 +16,7 @@ struct CaptureDestination
         Folder,         // a new time-stamped file in path, the folder made first where missing
         File,           // exactly the file path, which must not exist yet
         StandardOutput, // the PNG on standard output
-        Clipboard,      // the clipboard; needs the toolkit's GUI application
+        Clipboard,      // the clipboard; needs Qt's GUI application
     };
 
     Kind kind = Kind::Folder;

@@ -128,7 +128,7 @@ private:
     void _configure_windows_taskbar_style();
     QScreen *_capture_screen() const;
     // After the program moved, resized or showed window (the frame or the bar): where the
-    // window system ignores the toolkit's place, the placer puts it there.
+    // window system ignores Qt's place, the placer puts it there.
     void _place(QWidget *window);
     // Raises the bar over the frame, where a window manager raised the frame.
     void _keep_bar_above();
@@ -196,7 +196,7 @@ private:
     SettledGrab *_settle = nullptr;
     bool _keyboard_held = false;
     QTimer *_keyboard_return_timer = nullptr;
-    // Null where the toolkit's own moves hold.
+    // Null where Qt's own moves hold.
     std::unique_ptr<WindowPlacer> _placer;
     // Where names' time stamps come from.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };

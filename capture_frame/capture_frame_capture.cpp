@@ -40,7 +40,7 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (_capture_in_progress)
         return;
     _capture_in_progress = true;
-    // The window system's word on where the frame is, not the toolkit's: a window manager may
+    // The window system's word on where the frame is, not Qt's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
     const QWindow *handle = windowHandle();
     const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
@@ -51,7 +51,7 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         return;
     }
     if (*position != geometry().topLeft()) {
-        // The toolkit follows, so that the bar is placed and the real place stored; any window
+        // Qt follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
         {
             const QScopedValueRollback guard(_programmatic_geometry, true);

@@ -24,11 +24,11 @@ void CaptureFrame::_save_settings()
 
 QPoint CaptureFrame::_position_to_store() const
 {
-    // Where no client learns its window's place (Wayland), the place the toolkit reports is
+    // Where no client learns its window's place (Wayland), the place Qt reports is
     // its own guess: the stored one stays.
     if (!knows_window_position(QGuiApplication::platformName()))
         return _settings.position(frame_geometry::first_run_position(_virtual_geometry()));
-    // The window system's word where it has one: the toolkit reports for a while a place the
+    // The window system's word where it has one: Qt reports for a while a place the
     // window system gave and is about to take back (sway centres a window it maps, and the
     // program puts it back).
     const QWindow *handle = windowHandle();

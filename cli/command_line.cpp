@@ -11,7 +11,7 @@
 
 namespace {
 
-// The toolkit reads these from the same command line; they must not count as unknown.
+// Qt reads these from the same command line; they must not count as unknown.
 const char *const TOOLKIT_VALUE_OPTIONS[] = {"platform",        "platformpluginpath",
                                              "platformtheme",   "plugin",
                                              "qmljsdebugger",   "display",
@@ -190,7 +190,7 @@ CommandLine check_leftover_arguments(const QStringList &arguments)
 
 CommandLine check_window_arguments(const QStringList &arguments)
 {
-    // Taken off as the toolkit takes them: a value option with the argument after it.
+    // Taken off as Qt takes them: a value option with the argument after it.
     QStringList left;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);

@@ -23,7 +23,7 @@ using console_output::Stream;
 
 QStringList toolkit_warnings;
 
-// The toolkit's chatter would be stray output on a terminal: it is kept back, unless the
+// Qt's chatter would be stray output on a terminal: it is kept back, unless the
 // toolkit gives up (no display, say), and then it says why the capture failed.
 void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -78,7 +78,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     }
 
     qInstallMessageHandler(hold_back_toolkit_messages);
-    // On an X11 desktop the grab needs no more of the toolkit than its core: setting up its
+    // On an X11 desktop the grab needs no more of Qt than its core: setting up its
     // GUI would take longer than the whole capture.
     std::unique_ptr<ScreenGrabber> grabber;
     GrabFailure unreachable;
@@ -89,7 +89,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     if (grabber || unreachable.failed()) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
-        // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
+        // Nothing is drawn and nothing is typed: Qt needn't set up OpenGL or an input
         // method, which would take most of its start-up.
         for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
             if (!qEnvironmentVariableIsSet(name))
@@ -101,7 +101,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
 
-    // The toolkit's view of the arguments is the one that keeps every character of a file name
+    // Qt's view of the arguments is the one that keeps every character of a file name
     // on Windows; elsewhere it is the same command line.
     const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
     const CommandLine &chosen =
@@ -119,7 +119,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
         console_output::print(Stream::Output,
                               QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
     }
-    // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
+    // Everything is written and closed. Tearing Qt down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.
     std::fflush(nullptr);
     std::_Exit(status);

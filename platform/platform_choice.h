@@ -4,7 +4,7 @@
 #include <QString>
 #include <Qt>
 
-// The platform plugin the program asks for, or an empty text to leave the toolkit's choice.
+// The platform plugin the program asks for, or an empty text to leave Qt's choice.
 // A Wayland client can neither place a window in global coordinates nor read the screen, so on
 // a Wayland session that offers XWayland (DISPLAY set) the program runs as an X11 client,
 // unless the user picked a platform himself with QT_QPA_PLATFORM.
@@ -26,15 +26,15 @@ enum class GrabberKind {
     None,    // nothing can read the screen here
 };
 
-// The one place that decides the grabber, from the toolkit's platform name and, on xcb, the X
+// The one place that decides the grabber, from Qt's platform name and, on xcb, the X
 // server it reached. Under XWayland the root window holds no picture (every GetImage of it
 // fails), so an X11 client of XWayland asks the compositor like a native client.
 GrabberKind preferred_grabber(const QString &platform_name, XServer server);
 
-// Whether a capture that shows no window can leave the toolkit's GUI out: where the toolkit
+// Whether a capture that shows no window can leave Qt's GUI out: where Qt
 // would be an X11 client anyway and an X server is named. Whether that server is XWayland is
 // the windowless grabber's question; a platform the user picked (QT_QPA_PLATFORM) and a
-// Wayland session without X take the toolkit's way.
+// Wayland session without X take Qt's way.
 bool grabs_without_toolkit_gui(const QProcessEnvironment &environment);
 
 // The frame's window type. Tiling compositors (sway) tile an ordinary X11 window whenever it is
@@ -43,7 +43,7 @@ bool grabs_without_toolkit_gui(const QProcessEnvironment &environment);
 Qt::WindowType frame_window_type(const QString &platform_name, XServer server);
 
 // Whether the windows are placed through sway's IPC: sway centres a floating X11 window at
-// every map and at every request of a new place or size, so the toolkit's moves alone never
+// every map and at every request of a new place or size, so Qt's moves alone never
 // show. Only an X11 client of sway's XWayland (SWAYSOCK names its socket).
 bool places_windows_through_sway(const QString &platform_name, XServer server,
                                  const QProcessEnvironment &environment);

@@ -39,13 +39,13 @@ public:
 // (GrabFailure::Cause::NoGrabber), where the screen can't be grabbed.
 std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
-// A grabber that needs no GUI application object of the toolkit, for a capture that shows no
+// A grabber that needs no GUI application object of Qt, for a capture that shows no
 // window: on X11, a connection of its own and RandR's monitors. Null with no failure where
 // the build's platform has no such route or the server is XWayland (the caller then goes the
 // toolkit's way); null with the failure where the display can't be reached.
 std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure);
 
-// Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
+// Every screen's geometry in Qt's global coordinates, in Qt's order.
 QList<QRect> screen_geometries();
 
 // The part of box inside area, empty where they don't meet. Exact for every edge within int:

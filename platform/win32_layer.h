@@ -71,7 +71,7 @@ bool read_nc_hit_test(const void *message, ScreenPoint *point);
 // Keeps the window's size in device pixels when the window system moves it to a monitor of
 // another scale: answers WM_GETDPISCALEDSIZE with the unchanged size (returns true, *result
 // set) and rewrites the rectangle that WM_DPICHANGED suggests to the same size at its suggested
-// position (returns false, so the toolkit still applies it and tracks the new monitor).
+// position (returns false, so Qt still applies it and tracks the new monitor).
 bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t *result);
 
 // Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height

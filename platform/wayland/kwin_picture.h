@@ -15,7 +15,7 @@
 GrabFailure kwin_call_failure(const QString &error_name, const QString &message);
 
 // The pixels of area (a part of box) that KWin wrote in the layout the reply names ("type"
-// raw, "width", "height", "stride", "format" as the toolkit's image format number), placed
+// raw, "width", "height", "stride", "format" as Qt's image format number), placed
 // into a grab of box: device pixels, what of box lies beyond area or every screen black.
 GrabResult kwin_raw_grab(const QByteArray &pixels, const QVariantMap &reply, const QRect &box,
                          const QRect &area, const QList<QRect> &screens);

@@ -71,7 +71,7 @@ void SwayWindowPlacer::place(QWindow *window, QPoint position)
         return;
     const auto x11_window = quint32(window->winId());
     _wanted.insert(x11_window, position);
-    // sway centres the window again when it reads the toolkit's request for a new place or
+    // sway centres the window again when it reads Qt's request for a new place or
     // size: the request must reach it before the command does. A round trip to the X server
     // sends it, and the server has passed it on to sway by its reply.
     std::free(xcb_get_input_focus_reply(_x11, xcb_get_input_focus(_x11), nullptr));

@@ -31,7 +31,7 @@ bool hold_keyboard()
         return false;
     // Grabbed on the root, which is always viewable while the program's own windows are not.
     // owner_events: keys for a window of this program (the frame, once it has the focus again)
-    // reach it as usual; every other key is reported on the root, where the toolkit has no
+    // reach it as usual; every other key is reported on the root, where Qt has no
     // window to give it to.
     xcb_grab_keyboard_reply_t *reply =
         xcb_grab_keyboard_reply(connection,
@@ -49,7 +49,7 @@ void release_keyboard()
 {
     if (!held_on)
         return;
-    // Only while the toolkit's connection is the one held on: a closed one has let go already.
+    // Only while Qt's connection is the one held on: a closed one has let go already.
     if (toolkit_connection() == held_on) {
         xcb_ungrab_keyboard(held_on, XCB_CURRENT_TIME);
         xcb_flush(held_on);

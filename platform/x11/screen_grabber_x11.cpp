@@ -221,7 +221,7 @@ std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure)
         *failure = display->failure();
         return nullptr;
     }
-    // XWayland's root holds no picture: the compositor's routes need the toolkit's way.
+    // XWayland's root holds no picture: the compositor's routes need Qt's way.
     if (x_server_of(display->connection()) == XServer::XWayland)
         return nullptr;
     return std::make_unique<WindowlessX11Grabber>(std::move(display));

@@ -30,7 +30,7 @@ std::optional<QPoint> native_window_position(const QString &platform_name, WId w
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return std::nullopt;
-    // A round trip first, so that every move the toolkit asked for has reached the server.
+    // A round trip first, so that every move Qt asked for has reached the server.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     // The window manager's reparenting and any refused position are the server's business:
     // the window's origin in root coordinates is where it really is.

@@ -374,7 +374,7 @@ void TestCommandLine::help_and_version()
 
 void TestCommandLine::failed_grab_says_why()
 {
-    // The toolkit's own options still work beside the program's: here a platform that can't
+    // Qt's own options still work beside the program's: here a platform that can't
     // read the screen, so the capture fails in the bar's words and writes nothing.
     const QString path = QDir(_work.path()).filePath(QStringLiteral("never.png"));
     for (const QString &output : {path, QStringLiteral("-")}) {
@@ -413,7 +413,7 @@ void TestCommandLine::blocked_folder_says_why()
 
 void TestCommandLine::toolkit_options_start_the_window()
 {
-    // The toolkit's own options, without --capture, are the toolkit's business: the windowed
+    // Qt's own options, without --capture, are Qt's business: the windowed
     // program starts as always, frame and bar, the bar 6 px above the frame.
     _settings.write_raw("[General]\nwidth=400\nheight=300\nx=200\ny=300\n");
     QProcess program;

@@ -2,7 +2,7 @@
 
 #include "command_line.h"
 
-// The console twin's check of a command line for the window, made before the toolkit exists,
+// The console twin's check of a command line for the window, made before Qt exists,
 // and Windows' "/?".
 class TestCommandLineArguments : public QObject
 {
@@ -42,7 +42,7 @@ void TestCommandLineArguments::window_arguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
-    // The same answer as the window program's own check once the toolkit took its options.
+    // The same answer as the window program's own check once Qt took its options.
     const CommandLine command =
         check_window_arguments(QStringList{QStringLiteral("quendrix")} + arguments);
     QCOMPARE(command.action,

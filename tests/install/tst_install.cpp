@@ -157,7 +157,7 @@ void TestInstall::installed_program_shows_its_icon()
     for (const QImage &icon : icons)
         sizes.append(icon.width());
     QCOMPARE(sizes, QList<int>({16, 24, 32, 48, 64, 128, 256}));
-    // The 16 px image is ours, pixel for pixel, not some default of the toolkit.
+    // The 16 px image is ours, pixel for pixel, not some default of Qt.
     const QImage expected =
         QImage(installed(QStringLiteral("share/icons/hicolor/16x16/apps/quendrix.png")))
             .convertToFormat(QImage::Format_ARGB32);

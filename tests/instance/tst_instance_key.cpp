@@ -35,7 +35,7 @@ void TestInstanceKey::key_data()
     // The session does not split a desktop: the same server from another login is the same.
     QTest::newRow("X11, other session")
         << "xcb" << QStringList{"DISPLAY=:1", "XDG_SESSION_ID=7"} << none << "x11 :1";
-    // The toolkit's -display wins over DISPLAY, as it does for the connection.
+    // Qt's -display wins over DISPLAY, as it does for the connection.
     QTest::newRow("X11, -display") << "xcb" << QStringList{"DISPLAY=:1"}
                                    << QStringList{"quendrix", "-display", ":3"} << "x11 :3";
     QTest::newRow("X11, --display") << "xcb" << QStringList{"DISPLAY=:1"}

@@ -125,7 +125,7 @@ class Start
 public:
     enum class Naming { Environment, Option };
 
-    // On display, named by DISPLAY or by the toolkit's -display (DISPLAY then names the test's).
+    // On display, named by DISPLAY or by Qt's -display (DISPLAY then names the test's).
     explicit Start(const QString &display = test_display(), Naming naming = Naming::Environment)
         : _display(display)
     {

@@ -159,13 +159,13 @@ void TestPlatformChoice::window_system_roles()
 
 void TestPlatformChoice::windowless_data()
 {
-    // The command line leaves the toolkit's GUI out where the toolkit would be an X11 client
+    // The command line leaves Qt's GUI out where Qt would be an X11 client
     // anyway; whether the server is XWayland, the windowless grabber asks the server itself.
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<bool>("windowless");
     QTest::newRow("X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << true;
     QTest::newRow("X11 chosen by hand") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:1"} << true;
-    // It says itself that no display is set, as the toolkit would.
+    // It says itself that no display is set, as Qt would.
     QTest::newRow("no display at all") << QStringList{} << true;
     QTest::newRow("another platform chosen")
         << QStringList{"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"} << false;

@@ -234,7 +234,7 @@ void TestWindowsConsole::on_a_console()
 
 void TestWindowsConsole::windowed_command_line_goes_to_the_program()
 {
-    // The toolkit titles the first window after -qwindowtitle: the title shows that the
+    // Qt titles the first window after -qwindowtitle: the title shows that the
     // arguments reached the window program whole.
     const QString title = QStringLiteral("Ärger 画面");
     QProcess prompt;

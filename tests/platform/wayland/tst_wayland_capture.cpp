@@ -217,7 +217,7 @@ void TestWaylandCapture::requests_stay_apart()
 void TestWaylandCapture::windowless_route_declines_xwayland()
 {
     // The command line's own X11 route would grab XWayland's empty root: it leaves the capture
-    // to the toolkit's way, the compositor's routes, and that is no failure.
+    // to Qt's way, the compositor's routes, and that is no failure.
     const X11Connection own;
     QVERIFY(own.connection());
     QCOMPARE(x_server_of(own.connection()), XServer::XWayland);

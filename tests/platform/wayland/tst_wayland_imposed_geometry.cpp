@@ -1,6 +1,6 @@
 // The program as a native Wayland client of sway (run_with_sway.sh, QT_QPA_PLATFORM=wayland):
 // sway tiles the frame and no client learns where its window is. Neither the tile's size nor
-// the place the toolkit reports is the user's: the store keeps what the user chose, and only
+// the place Qt reports is the user's: the store keeps what the user chose, and only
 // the program's own paths change the capture size.
 #include <QApplication>
 #include <QLineEdit>

@@ -81,7 +81,7 @@ private slots:
 private:
     // A frame of the first preset, stored at corner, shown and in place.
     void start_at(QPoint corner);
-    // The frame at geometry (outer) as sway, the X server, the toolkit and the store have it,
+    // The frame at geometry (outer) as sway, the X server, Qt and the store have it,
     // and the bar beside it as the placement puts it.
     void verify_placed(const QRect &geometry);
     QString bar_title() const { return _frame->panel()->windowTitle(); }

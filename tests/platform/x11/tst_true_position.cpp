@@ -125,7 +125,7 @@ void TestTruePosition::capture_matches_real_place()
     const QString difference = first_difference(saved, expected_capture(_desktop, box, screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-    // The toolkit now agrees, and the real place is the stored one.
+    // Qt now agrees, and the real place is the stored one.
     QCOMPARE(_frame->pos(), real);
     QCOMPARE(_store->stored(QStringLiteral("x")), QString::number(real.x()));
     QCOMPARE(_store->stored(QStringLiteral("y")), QString::number(real.y()));
@@ -139,7 +139,7 @@ void TestTruePosition::refused_position()
     _frame->move(asked);
     QTest::qWait(300);
     // openbox keeps a part of the window on the screen. The window was already held at that
-    // limit, so nothing tells the toolkit, which reports the asked place.
+    // limit, so nothing tells Qt, which reports the asked place.
     QCOMPARE(_frame->pos(), asked);
     QVERIFY2(x_position(_frame.get()).x() > asked.x(),
              qPrintable(QString::number(x_position(_frame.get()).x())));

@@ -64,7 +64,7 @@ void TestX11ServerChoice::the_server_decides()
     QCOMPARE(frame_window_type(QGuiApplication::platformName(), toolkit_x_server()), Qt::Window);
     QVERIFY(!places_windows_through_sway(QGuiApplication::platformName(), toolkit_x_server(),
                                          QProcessEnvironment::systemEnvironment()));
-    // The command line may leave the toolkit out, and its own route takes this server.
+    // The command line may leave Qt out, and its own route takes this server.
     QVERIFY(grabs_without_toolkit_gui(QProcessEnvironment::systemEnvironment()));
     GrabFailure failure;
     QVERIFY(create_windowless_grabber(&failure));
