@@ -58,11 +58,19 @@ QString reason(const GrabFailure &failure)
     case Cause::PortalTimedOut:
         return QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした")
             .arg(failure.number);
+    case Cause::PortalUnanswered:
+        return QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした"
+                              "（スクリーンショットの許可を求められていたら、"
+                              "許可してからもう一度キャプチャしてください）")
+            .arg(failure.number);
     case Cause::PortalError:
         return QStringLiteral("デスクトップのポータルがエラーを返しました（%1）")
             .arg(failure.detail);
     case Cause::PortalRefused:
         return QStringLiteral("スクリーンショットが許可されませんでした");
+    case Cause::PortalRefusedStored:
+        return QStringLiteral(
+            "スクリーンショットが許可されませんでした（デスクトップの設定で拒否されています）");
     case Cause::PortalCancelled:
         return QStringLiteral("デスクトップのポータルがスクリーンショットを中止しました");
     case Cause::PortalResponse:

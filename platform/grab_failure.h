@@ -24,8 +24,10 @@ struct GrabFailure
         NoPortal,                // subject: the portal's service name
         PortalLacksScreenshot,   // subject: the screenshot interface's name
         PortalTimedOut,          // number: seconds waited
+        PortalUnanswered,        // number: seconds waited while the desktop may be asking
         PortalError,             // detail: the bus's error message
         PortalRefused,           // the user did not allow the screenshot
+        PortalRefusedStored,     // the desktop's permission store says no to screenshots
         PortalCancelled,         // the portal ended the request
         PortalResponse,          // number: the portal's other response code
         PortalGaveNoFile,        // the answer names no local file

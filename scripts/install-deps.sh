@@ -11,9 +11,10 @@ test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck x
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox picom
     xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-    kwin-wayland grim qt6-wayland clang-format dosfstools fusefat"
+    kwin-wayland grim qt6-wayland clang-format dosfstools fusefat
+    gnome-shell xdg-desktop-portal-gnome libglib2.0-bin"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
-bench_packages="scrot time"
+bench_packages="scrot time gnome-screenshot"
 # The Windows build: mingw-w64, what scripts/build-qt-mingw.sh needs to build Qt from Debian's
 # source with the host tools of Debian's own Qt, NSIS for the installer, and Debian's
 # translations, whose Japanese texts of Qt's the Windows folder takes.

@@ -1,13 +1,9 @@
 #include "portal_picture.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-
-#include <unistd.h>
 
 GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens, const QRect &box)
 {
@@ -63,21 +59,4 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
     }
     painter.end();
     return {image, {}, scale};
-}
-
-bool is_disposable_portal_file(const QString &path, const QDateTime &request_start)
-{
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || info.isSymLink() || !info.isFile())
-        return false;
-    if (info.ownerId() != ::getuid())
-        return false;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QStringList temporary{QFileInfo(QDir::tempPath()).canonicalFilePath(),
-                                QFileInfo(QStringLiteral("/tmp")).canonicalFilePath()};
-    if (folder.isEmpty() || !temporary.contains(folder))
-        return false;
-    // File times come from the kernel's coarse clock, which lags the precise one by up to a
-    // tick: a file written right after the request may look a few milliseconds older.
-    return info.lastModified() >= request_start.addMSecs(-50);
 }

@@ -5,8 +5,8 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -14,8 +14,12 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
+#include "portal_file.h"
+#include "portal_permission.h"
 #include "portal_picture.h"
+#include "portal_response.h"
 
 namespace {
 
@@ -26,32 +30,12 @@ std::atomic<int> requests = 0;
 const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PORTAL_PATH = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString SCREENSHOT_INTERFACE = QStringLiteral("org.freedesktop.portal.Screenshot");
-const QString REQUEST_INTERFACE = QStringLiteral("org.freedesktop.portal.Request");
-// The whole request, call and answer; a portal that takes longer is taken to be stuck.
+// The call's reply, and an answer that needs nobody's word; a portal that takes longer is
+// taken to be stuck.
 constexpr int PORTAL_TIMEOUT_MS = 5000;
-
-// Receives the request's Response signal; QtDBus delivers signals to named slots only.
-class ResponseReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    bool answered = false;
-    uint code = 0;
-    QVariantMap results;
-
-signals:
-    void received();
-
-public slots:
-    void on_response(uint response, const QVariantMap &response_results)
-    {
-        answered = true;
-        code = response;
-        results = response_results;
-        emit received();
-    }
-};
+// The answer while the desktop may be asking the user whether screenshots are allowed.
+constexpr int QUESTION_TIMEOUT_MS = 60000;
+constexpr int PERMISSION_TIMEOUT_MS = 2000;
 
 class PortalScreenGrabber : public ScreenGrabber
 {
@@ -60,13 +44,8 @@ public:
 
 private:
     // Asks for the picture; its file's path, or empty with the failure.
-    QString _request_picture(GrabFailure *failure);
+    QString _request_picture(const QDateTime &request_start, GrabFailure *failure);
 };
-
-GrabFailure timed_out()
-{
-    return {.cause = GrabFailure::Cause::PortalTimedOut, .number = PORTAL_TIMEOUT_MS / 1000};
-}
 
 GrabFailure call_failure(const QDBusError &error)
 {
@@ -77,12 +56,16 @@ GrabFailure call_failure(const QDBusError &error)
         type == QDBusError::UnknownObject)
         return {GrabFailure::Cause::PortalLacksScreenshot, SCREENSHOT_INTERFACE};
     if (type == QDBusError::NoReply || type == QDBusError::Timeout)
-        return timed_out();
+        return {.cause = GrabFailure::Cause::PortalTimedOut, .number = PORTAL_TIMEOUT_MS / 1000};
     return {.cause = GrabFailure::Cause::PortalError, .detail = error.message()};
 }
 
-GrabFailure response_failure(uint code)
+GrabFailure response_failure(uint code, ScreenshotPermission permission)
 {
+    // The portal ends a request with 2 both when the store says no (or the user just said no
+    // to its question, which it then stores) and when it failed itself.
+    if (code == 2 && permission == ScreenshotPermission::Denied)
+        return {GrabFailure::Cause::PortalRefusedStored};
     if (code == 1)
         return {GrabFailure::Cause::PortalRefused};
     if (code == 2)
@@ -99,7 +82,7 @@ QString request_path(const QDBusConnection &bus, const QString &token)
     return PORTAL_PATH + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
-QString PortalScreenGrabber::_request_picture(GrabFailure *failure)
+QString PortalScreenGrabber::_request_picture(const QDateTime &request_start, GrabFailure *failure)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -108,17 +91,7 @@ QString PortalScreenGrabber::_request_picture(GrabFailure *failure)
     }
     const QString token =
         QStringLiteral("quendrix_%1_%2").arg(QCoreApplication::applicationPid()).arg(++requests);
-    QString handle = request_path(bus, token);
-    ResponseReceiver receiver;
-    const auto subscribe = [&](const QString &path, bool on) {
-        if (on)
-            bus.connect(PORTAL_SERVICE, path, REQUEST_INTERFACE, QStringLiteral("Response"),
-                        &receiver, SLOT(on_response(uint, QVariantMap)));
-        else
-            bus.disconnect(PORTAL_SERVICE, path, REQUEST_INTERFACE, QStringLiteral("Response"),
-                           &receiver, SLOT(on_response(uint, QVariantMap)));
-    };
-    subscribe(handle, true);
+    auto response = std::make_unique<PortalResponse>(bus, request_path(bus, token));
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         PORTAL_SERVICE, PORTAL_PATH, SCREENSHOT_INTERFACE, QStringLiteral("Screenshot"));
@@ -128,9 +101,13 @@ QString PortalScreenGrabber::_request_picture(GrabFailure *failure)
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&receiver, &ResponseReceiver::received, &loop, &QEventLoop::quit);
+    QObject::connect(response.get(), &PortalResponse::received, &loop, &QEventLoop::quit);
+    QElapsedTimer waited;
+    waited.start();
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, PORTAL_TIMEOUT_MS));
+    bool accepted = false;
     GrabFailure call_error;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
         QDBusPendingReply<QDBusObjectPath> reply = watcher;
@@ -139,37 +116,70 @@ QString PortalScreenGrabber::_request_picture(GrabFailure *failure)
             loop.quit();
             return;
         }
-        // Portals older than the handle_token convention answer on another path.
-        const QString returned = reply.value().path();
-        if (!returned.isEmpty() && returned != handle && !receiver.answered) {
-            subscribe(handle, false);
-            handle = returned;
-            subscribe(handle, true);
-        }
+        accepted = true;
+        response->follow(reply.value().path());
     });
-    deadline.start(PORTAL_TIMEOUT_MS);
     // The frame is hidden meanwhile; input waits, timers and painting go on.
-    if (!receiver.answered)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    subscribe(handle, false);
+    const auto wait = [&](qint64 until_ms, const std::function<bool()> &done) {
+        while (!done() && !call_error.failed() && waited.elapsed() < until_ms) {
+            deadline.start(int(until_ms - waited.elapsed()));
+            // -1: the application is quitting, and no loop runs any more.
+            if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0)
+                break;
+        }
+        deadline.stop();
+    };
+    const auto answered = [&] { return response->answered(); };
+    // While the request is open, its answer ends the look-up: nothing is left to decide.
+    const auto permission = [&](bool until_answered) {
+        ScreenshotPermission found = ScreenshotPermission::Unknown;
+        bool looked_up = false;
+        QDBusPendingCallWatcher lookup(ask_screenshot_permission(bus, PERMISSION_TIMEOUT_MS));
+        QObject::connect(&lookup, &QDBusPendingCallWatcher::finished, &loop, [&] {
+            found = screenshot_permission(lookup.reply());
+            looked_up = true;
+            loop.quit();
+        });
+        wait(waited.elapsed() + PERMISSION_TIMEOUT_MS,
+             [&] { return looked_up || (until_answered && answered()); });
+        return found;
+    };
 
-    if (call_error.failed()) {
+    wait(PORTAL_TIMEOUT_MS, answered);
+    bool asked = false;
+    if (!answered() && accepted && !call_error.failed()) {
+        // The portal took the request and says nothing: unless screenshots are allowed, the
+        // desktop may be asking the user, who needs time to read and answer.
+        if (permission(true) != ScreenshotPermission::Granted) {
+            asked = true;
+            wait(QUESTION_TIMEOUT_MS, answered);
+        }
+    }
+
+    // A call without a reply in time is a request given up on too: the portal may still act.
+    if (call_error.failed() && call_error.cause != GrabFailure::Cause::PortalTimedOut) {
         *failure = call_error;
         return QString();
     }
-    if (!receiver.answered) {
-        // Withdraw the request, so that a late answer writes no picture nobody removes.
-        bus.call(QDBusMessage::createMethodCall(PORTAL_SERVICE, handle, REQUEST_INTERFACE,
-                                                QStringLiteral("Close")),
-                 QDBus::NoBlock);
-        *failure = timed_out();
+    if (!answered()) {
+        // Withdrawing the request would not stop every portal from writing its picture, only
+        // from saying where: the answer is awaited still, and its picture removed.
+        remove_late_picture(std::move(response), request_start);
+        if (asked)
+            *failure = {.cause = GrabFailure::Cause::PortalUnanswered,
+                        .number = QUESTION_TIMEOUT_MS / 1000};
+        else
+            *failure = {.cause = GrabFailure::Cause::PortalTimedOut,
+                        .number = PORTAL_TIMEOUT_MS / 1000};
         return QString();
     }
-    if (receiver.code != 0) {
-        *failure = response_failure(receiver.code);
+    if (response->code() != 0) {
+        *failure = response_failure(response->code(), response->code() == 2
+                                                          ? permission(false)
+                                                          : ScreenshotPermission::Unknown);
         return QString();
     }
-    const QUrl uri(receiver.results.value(QStringLiteral("uri")).toString());
+    const QUrl uri(response->results().value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile()) {
         *failure = {GrabFailure::Cause::PortalGaveNoFile};
         return QString();
@@ -181,7 +191,7 @@ GrabResult PortalScreenGrabber::grab(const QRect &box)
 {
     const QDateTime request_start = QDateTime::currentDateTime();
     GrabFailure failure;
-    const QString path = _request_picture(&failure);
+    const QString path = _request_picture(request_start, &failure);
     if (path.isEmpty())
         return {QImage(), failure};
 
@@ -189,8 +199,7 @@ GrabResult PortalScreenGrabber::grab(const QRect &box)
     // The picture of a large scaled desktop passes Qt's default limit of 256 MiB.
     reader.setAllocationLimit(0);
     const QImage picture = reader.read();
-    if (is_disposable_portal_file(path, request_start))
-        QFile::remove(path);
+    remove_portal_file(path, request_start);
     if (picture.isNull())
         return {QImage(), {GrabFailure::Cause::PortalFileUnreadable, path, reader.errorString()}};
 
@@ -203,5 +212,3 @@ std::unique_ptr<ScreenGrabber> create_portal_grabber()
 {
     return std::make_unique<PortalScreenGrabber>();
 }
-
-#include "screen_grabber_portal.moc"

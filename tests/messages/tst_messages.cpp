@@ -77,9 +77,14 @@ void TestMessages::words_data()
          "がありません");
     grab("portal timed out", {.cause = Grab::PortalTimedOut, .number = 5},
          "デスクトップのポータルが 5 秒以内に応答しませんでした");
+    grab("question unanswered", {.cause = Grab::PortalUnanswered, .number = 60},
+         "デスクトップのポータルが 60 秒以内に応答しませんでした（スクリーンショットの許可を"
+         "求められていたら、許可してからもう一度キャプチャしてください）");
     grab("portal error", {.cause = Grab::PortalError, .detail = "Access denied"},
          "デスクトップのポータルがエラーを返しました（Access denied）");
     grab("refused", {Grab::PortalRefused}, "スクリーンショットが許可されませんでした");
+    grab("refused by the store", {Grab::PortalRefusedStored},
+         "スクリーンショットが許可されませんでした（デスクトップの設定で拒否されています）");
     grab("cancelled", {Grab::PortalCancelled},
          "デスクトップのポータルがスクリーンショットを中止しました");
     grab("other response", {.cause = Grab::PortalResponse, .number = 3},

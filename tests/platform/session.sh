@@ -34,17 +34,17 @@ wait_for_ready() {
     [ -s "$file" ]
 }
 
-# start_session_bus WORK RUNTIME SERVICE_DIRS starts a private
-# D-Bus session bus listening in RUNTIME, whose services come from SERVICE_DIRS (the bus
-# configuration's own elements), logging to WORK/bus.log. It appends the daemon's id to the
-# caller's pids array and exports DBUS_SESSION_BUS_ADDRESS; false when the bus did not start.
-start_session_bus() {
-    local work=$1 runtime=$2 service_dirs=$3
-    cat >"$work/bus.conf" <<CONF
+# start_bus WORK RUNTIME TYPE SERVICE_DIRS NAME starts a private D-Bus daemon of TYPE ("session"
+# or "system") listening in RUNTIME, whose services come from SERVICE_DIRS (the bus
+# configuration's own elements), logging to WORK/NAME.log. It appends the daemon's id to the
+# caller's pids array and sets bus_address; false when the bus did not start.
+start_bus() {
+    local work=$1 runtime=$2 type=$3 service_dirs=$4 name=$5
+    cat >"$work/$name.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>$type</type>
   <listen>unix:dir=$runtime</listen>
   <auth>EXTERNAL</auth>
   $service_dirs
@@ -55,15 +55,23 @@ start_session_bus() {
   </policy>
 </busconfig>
 CONF
-    exec 4>"$work/bus.address"
-    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 >"$work/bus.log" 2>&1 &
+    exec 4>"$work/$name.address"
+    dbus-daemon --config-file="$work/$name.conf" --nofork --print-address=4 \
+        >"$work/$name.log" 2>&1 &
     pids+=($!)
     exec 4>&-
     for _ in $(seq 100); do
-        [ -s "$work/bus.address" ] && break
+        [ -s "$work/$name.address" ] && break
         sleep 0.05
     done
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-    [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || return 1
+    bus_address=$(head -n 1 "$work/$name.address")
+    [ -n "$bus_address" ]
+}
+
+# start_session_bus WORK RUNTIME SERVICE_DIRS starts the session's bus as start_bus does (its
+# log WORK/bus.log) and exports DBUS_SESSION_BUS_ADDRESS; false when the bus did not start.
+start_session_bus() {
+    start_bus "$1" "$2" session "$3" bus || return 1
+    DBUS_SESSION_BUS_ADDRESS=$bus_address
     export DBUS_SESSION_BUS_ADDRESS
 }

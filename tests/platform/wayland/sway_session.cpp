@@ -113,4 +113,17 @@ Helper start_helper(const QString &program, const QStringList &arguments,
     return helper;
 }
 
+bool wait_for_line(QProcess *helper, const QByteArray &prefix, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!deadline.hasExpired()) {
+        while (helper->canReadLine()) {
+            if (helper->readLine().startsWith(prefix))
+                return true;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 } // namespace sway_session

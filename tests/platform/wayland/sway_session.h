@@ -33,5 +33,7 @@ using Helper = std::unique_ptr<QProcess, ProcessStopper>;
 // Starts program with arguments; if ready_line is given, waits for it on the program's output.
 Helper start_helper(const QString &program, const QStringList &arguments,
                     const QByteArray &ready_line = QByteArray());
+// Reads the helper's lines, the event loop running, until one starts with prefix.
+bool wait_for_line(QProcess *helper, const QByteArray &prefix, int timeout_ms);
 
 } // namespace sway_session

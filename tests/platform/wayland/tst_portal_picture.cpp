@@ -1,7 +1,4 @@
-// The portal's picture turned into a grab, and which of its files the program may remove.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+// The portal's picture turned into a grab.
 #include <QTest>
 
 #include <limits>
@@ -21,8 +18,6 @@ private slots:
     void fractional_scale();
     void refused_data();
     void refused();
-    void disposable_data();
-    void disposable();
 };
 
 void TestPortalPicture::cut_data()
@@ -123,57 +118,6 @@ void TestPortalPicture::refused()
     QVERIFY(result.image.isNull());
     const QString why = messages::reason(result.failure);
     QVERIFY2(why.contains(reason), qPrintable(why));
-}
-
-void TestPortalPicture::disposable_data()
-{
-    QTest::addColumn<QString>("where");
-    QTest::addColumn<int>("age_s");
-    QTest::addColumn<bool>("link");
-    QTest::addColumn<bool>("removable");
-    QTest::newRow("new file in the temporary folder") << "temp" << 0 << false << true;
-    QTest::newRow("older file in the temporary folder") << "temp" << 60 << false << false;
-    QTest::newRow("new link in the temporary folder") << "temp" << 0 << true << false;
-    QTest::newRow("new file in a folder below it") << "below" << 0 << false << false;
-    QTest::newRow("new file elsewhere (the user's pictures)") << "elsewhere" << 0 << false << false;
-}
-
-void TestPortalPicture::disposable()
-{
-    QFETCH(QString, where);
-    QFETCH(int, age_s);
-    QFETCH(bool, link);
-    QFETCH(bool, removable);
-    const QDateTime request_start = QDateTime::currentDateTime();
-    QTemporaryDir below;
-    QTemporaryDir elsewhere(QDir::currentPath() + QStringLiteral("/portal-XXXXXX"));
-    QVERIFY(below.isValid() && elsewhere.isValid());
-    QString folder = QDir::tempPath();
-    if (where == QLatin1String("below"))
-        folder = below.path();
-    else if (where == QLatin1String("elsewhere"))
-        folder = elsewhere.path();
-    const QString target = below.filePath(QStringLiteral("target.png"));
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("quendrix-portal-%1.png")
-            .arg(QTest::currentDataTag() ? qHash(QString::fromLatin1(QTest::currentDataTag()))
-                                         : 0));
-    QFile::remove(path);
-    if (link) {
-        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
-        QVERIFY(QFile::link(target, path));
-    } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("png");
-        file.flush();
-        if (age_s)
-            QVERIFY(
-                file.setFileTime(request_start.addSecs(-age_s), QFileDevice::FileModificationTime));
-    }
-    const bool verdict = is_disposable_portal_file(path, request_start);
-    QFile::remove(path);
-    QCOMPARE(verdict, removable);
 }
 
 QTEST_APPLESS_MAIN(TestPortalPicture)

@@ -3,15 +3,11 @@
 // ends in a red message within the portal's time limit, with the windows back and no file
 // written. And what the compositor's screen copy can't copy goes to the portal.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "capture_frame.h"
 #include "control_panel.h"
@@ -20,6 +16,7 @@
 #include "support/pattern_window.h"
 #include "support/test_support.h"
 #include "sway_session.h"
+#include "ticking_capture.h"
 
 namespace {
 
@@ -72,8 +69,16 @@ void TestWaylandPortalFailures::fails_in_words_data()
     QTest::newRow("ended by the portal")
         << QStringList{"respond", "2"}
         << QStringLiteral("ポータルがスクリーンショットを中止しました");
-    QTest::newRow("request without an answer")
-        << QStringList{"silent"} << QStringLiteral("5 秒以内に応答しませんでした");
+    QTest::newRow("ended by the portal, screenshots allowed")
+        << QStringList{"--permission", "yes", "respond", "2"}
+        << QStringLiteral("ポータルがスクリーンショットを中止しました");
+    QTest::newRow("refused by the stored permission")
+        << QStringList{"--permission", "no", "respond", "2"}
+        << QStringLiteral(
+               "スクリーンショットが許可されませんでした（デスクトップの設定で拒否されています）");
+    QTest::newRow("request without an answer, screenshots allowed")
+        << QStringList{"--permission", "yes", "silent"}
+        << QStringLiteral("デスクトップのポータルが 5 秒以内に応答しませんでした");
     QTest::newRow("call without a reply")
         << QStringList{"hang"} << QStringLiteral("5 秒以内に応答しませんでした");
     QTest::newRow("picture smaller than the screen")
@@ -106,25 +111,14 @@ void TestWaylandPortalFailures::fails_in_words()
     QCOMPARE(placed->size(), frame.size());
 
     // The program goes on while it waits for the portal: timers run, nothing freezes.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ticker.start(100);
-    frame.capture();
-    QVERIFY(finished.wait(LIMIT_MS + MARGIN_MS));
-    const qint64 took = elapsed.elapsed();
-    ticker.stop();
-
-    const QString message = finished.at(0).at(1).toString();
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    const TickingCapture capture = capture_ticking(&frame, LIMIT_MS + MARGIN_MS);
+    QVERIFY(capture.finished);
+    const QString message = capture.message;
+    QCOMPARE(capture.saved, false);
     QVERIFY2(message.startsWith(QStringLiteral("保存できませんでした: ")), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
-    QVERIFY2(took < LIMIT_MS + MARGIN_MS, qPrintable(QString::number(took)));
-    QVERIFY2(ticks >= int(took / 100) / 5,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+    QVERIFY2(capture.took_ms < LIMIT_MS + MARGIN_MS, qPrintable(capture.ticks_text()));
+    QVERIFY2(capture.kept_ticking(), qPrintable(capture.ticks_text()));
     QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     QCOMPARE(frame.panel()->notification->toolTip(), message);
     const auto shown = sway_session::wait_for_window(QStringLiteral("Quendrix"));
@@ -135,11 +129,8 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY(QFileInfo::exists(_small_picture));
 
     // The windows are usable again: a second try fails the same way, not worse.
-    finished.clear();
-    frame.capture();
-    QVERIFY(finished.wait(LIMIT_MS + MARGIN_MS));
-    QVERIFY2(finished.at(0).at(1).toString().contains(reason),
-             qPrintable(finished.at(0).at(1).toString()));
+    const TickingCapture again = capture_ticking(&frame, LIMIT_MS + MARGIN_MS);
+    QVERIFY2(again.finished && again.message.contains(reason), qPrintable(again.message));
 }
 
 void TestWaylandPortalFailures::screen_copy_hands_over_what_it_cannot_copy()
