@@ -4,7 +4,7 @@
 set -eu
 build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libxkbcommon-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
-    libfontconfig-dev zlib1g-dev libwayland-dev libwayland-bin"
+    libfontconfig-dev zlib1g-dev libisal-dev libwayland-dev libwayland-bin"
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
     python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
