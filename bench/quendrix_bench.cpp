@@ -169,7 +169,7 @@ void capture_path(xcb_connection_t *connection, const QString &folder)
     std::printf("%-11s %8s %9s %8s %7s %7s %9s %9s %6s\n", "size", "shm 1st", "shm again", "socket",
                 "save", "ours", "raw MiB", "added MiB", "x raw");
     X11ScreenGrabber shared(connection);
-    X11ScreenGrabber socket(connection, false);
+    X11ScreenGrabber socket(connection, X11ScreenGrabber::Route::Socket);
     const QList<QRect> boxes = {
         {100, 80, 1280, 720}, {200, 150, 1920, 1080}, {0, 0, 3840, 2160}, {0, 0, 16384, 16384}};
     for (const QRect &box : boxes) {

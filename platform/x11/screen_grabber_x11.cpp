@@ -5,16 +5,24 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "large_page_image.h"
 #include "screen_grabber_backends.h"
 #include "x11_connection.h"
 #include "x11_shared_segments.h"
 
 namespace {
+
+// A single grab of up to this much comes through the socket: quicker than setting up a segment.
+constexpr size_t SOCKET_BYTES = 1024 * 1024;
+// The segment a single large grab comes through, band by band: small enough that the server
+// faults its pages in at once, large enough that the bands are few.
+constexpr size_t BAND_BYTES = 512 * 1024;
 
 xcb_screen_t *root_screen(xcb_connection_t *connection)
 {
@@ -67,10 +75,9 @@ struct X11ScreenGrabber::Pixels
     int depth = 0;
 };
 
-X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory,
-                                   ScreenList screens)
-    : _connection(connection),
-      _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection)),
+X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, Route route, ScreenList screens)
+    : _connection(connection), _route(route),
+      _shared_memory(route != Route::Socket && server_offers_shared_memory(connection)),
       _screens(std::move(screens)), _segments(std::make_shared<X11SharedSegments>(connection))
 {
 }
@@ -106,6 +113,45 @@ bool X11ScreenGrabber::_grab_shared(const QRect &part, Pixels *pixels)
     std::free(reply);
     pixels->image = _segments->wrap(*segment, part.width(), part.height(), stride);
     return !pixels->image.isNull();
+}
+
+bool X11ScreenGrabber::_grab_banded(const QRect &part, Pixels *pixels)
+{
+    const qsizetype stride = qsizetype(part.width()) * 4;
+    const int band_rows =
+        int(std::clamp<qsizetype>(qsizetype(BAND_BYTES) / stride, 1, part.height()));
+    bool refused = false;
+    const std::optional<X11SharedSegments::Segment> segment =
+        _segments->acquire(size_t(stride) * size_t(band_rows), &refused);
+    if (!segment) {
+        _shared_memory = !refused;
+        return false;
+    }
+    QImage image = large_page_image(part.width(), part.height());
+    bool ok = !image.isNull();
+    // No other client's request is carried out until the last band is in.
+    xcb_grab_server(_connection);
+    for (int y = 0; ok && y < part.height(); y += band_rows) {
+        const int rows = std::min(band_rows, part.height() - y);
+        xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
+            _connection,
+            xcb_shm_get_image(_connection, root_screen(_connection)->root, int16_t(part.x()),
+                              int16_t(part.y() + y), uint16_t(part.width()), uint16_t(rows), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+            nullptr);
+        ok = reply && reply->size >= size_t(stride) * size_t(rows);
+        if (ok) {
+            pixels->depth = reply->depth;
+            std::memcpy(image.scanLine(y), segment->address, size_t(stride) * size_t(rows));
+        }
+        std::free(reply);
+    }
+    xcb_ungrab_server(_connection);
+    xcb_flush(_connection);
+    _segments->release(*segment);
+    if (ok)
+        pixels->image = image;
+    return ok;
 }
 
 bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *error)
@@ -154,12 +200,18 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     if (!part.isEmpty()) {
         Pixels pixels;
         QString error;
-        const bool shared = _shared_memory && _grab_shared(part, &pixels);
-        if (!shared && !_grab_socket(part, &pixels, &error))
+        const size_t bytes = size_t(part.width()) * 4 * size_t(part.height());
+        Transfer transfer = Transfer::Socket;
+        if (_shared_memory && _route == Route::Repeated && _grab_shared(part, &pixels))
+            transfer = Transfer::SharedMemory;
+        else if (_shared_memory && _route == Route::Once && bytes > SOCKET_BYTES &&
+                 _grab_banded(part, &pixels))
+            transfer = Transfer::Bands;
+        else if (!_grab_socket(part, &pixels, &error))
             return {QImage(), error};
         if (!supported_depth(_connection, uint8_t(pixels.depth)))
             return {QImage(), depth_failure(pixels.depth)};
-        _last_transfer = shared ? Transfer::SharedMemory : Transfer::Socket;
+        _last_transfer = transfer;
         if (part == box) {
             // The common case: the image lives in the grab's own buffer, no copy.
             image = pixels.image;
@@ -196,13 +248,14 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
 
 namespace {
 
-// The grabber over a connection of its own, which it outlives by nothing.
+// The grabber over a connection of its own, which it outlives by nothing: the command line's,
+// which grabs once.
 class WindowlessX11Grabber : public ScreenGrabber
 {
 public:
     explicit WindowlessX11Grabber(std::unique_ptr<X11Connection> display)
         : _display(std::move(display)),
-          _grabber(_display->connection(), true,
+          _grabber(_display->connection(), X11ScreenGrabber::Route::Once,
                    [display = _display.get()] { return display->monitor_geometries(); })
     {
     }
