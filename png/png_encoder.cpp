@@ -13,10 +13,6 @@
 
 namespace {
 
-// Below this many filtered bytes a thread isn't worth its start: its share would take less
-// time than waking it.
-constexpr qsizetype BYTES_PER_THREAD = 512 * 1024;
-
 // Writes all of data, however the device splits it up; the device's error text otherwise.
 QString write_all(QIODevice *device, const char *data, qint64 size)
 {
@@ -82,10 +78,9 @@ int PngEncoder::thread_count(int width, int height) const
     const qsizetype strips = (height + rows_per_strip - 1) / rows_per_strip;
     if (_options.threads > 0) // no more threads than strips
         return int(std::clamp<qsizetype>(strips, 1, std::min(_options.threads, 64)));
-    // By the work there is, on the cores this process may run on.
-    const qsizetype by_work = std::max<qsizetype>(1, row_bytes * height / BYTES_PER_THREAD);
+    // A thread per strip, on the cores this process may use, up to MAX_THREADS.
     const int cores = std::max(1, QThread::idealThreadCount());
-    return int(std::clamp<qsizetype>(std::min(strips, by_work), 1, std::min(cores, MAX_THREADS)));
+    return int(std::clamp<qsizetype>(strips, 1, std::min(cores, MAX_THREADS)));
 }
 
 QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const

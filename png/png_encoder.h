@@ -27,8 +27,10 @@ public:
         qsizetype strip_bytes = preset_strip_bytes(); // filtered bytes per strip, roughly
     };
 
-    // The most threads the automatic count takes: more only wait for each other.
-    static constexpr int MAX_THREADS = 4;
+    // The most threads the automatic count takes. On 8 cores, one thread encodes 3840 x 2160 in
+    // 185 ms, 4 in 61, 8 in 43, 12 in 46 with half as much memory again; the small sizes gain
+    // nothing beyond their strips.
+    static constexpr int MAX_THREADS = 8;
 
     static int preset_level();
     static qsizetype preset_strip_bytes();
