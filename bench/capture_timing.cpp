@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,11 +42,29 @@ private:
     const QElapsedTimer *_clock;
 };
 
+// Notes when the frame is shown again: the frame saves before it shows itself, so that moment is
+// the file's.
+class ShowWatch : public QObject
+{
+public:
+    ShowWatch(const QElapsedTimer *clock) : _clock(clock) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && _clock->isValid() && shown_ms < 0)
+            shown_ms = _clock->nsecsElapsed() / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+    double shown_ms = -1;
+
+private:
+    const QElapsedTimer *_clock;
+};
+
 } // namespace
 
-std::optional<CaptureTiming> time_capture(QSize size,
-                                          const std::function<bool(CaptureFrame &)> &place,
-                                          const GrabberMaker &make_grabber)
+std::optional<std::vector<CaptureTiming>>
+time_captures(QSize size, const std::function<bool(CaptureFrame &)> &place,
+              const GrabberMaker &make_grabber, int count)
 {
     QTemporaryDir out;
     CaptureFrame frame;
@@ -61,21 +81,40 @@ std::optional<CaptureTiming> time_capture(QSize size,
     }
     QTest::qWait(100);
 
-    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-    clock.start();
-    frame.capture();
-    if (!finished.wait(20000) || !finished.at(0).at(0).toBool()) {
-        std::fprintf(stderr, "capture failed: %s\n",
-                     finished.isEmpty() ? "timeout" : qPrintable(finished.at(0).at(1).toString()));
-        return std::nullopt;
+    std::vector<CaptureTiming> timings;
+    for (int i = 0; i < count; ++i) {
+        ShowWatch shown(&clock);
+        frame.installEventFilter(&shown);
+        QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+        clock.start();
+        frame.capture();
+        if (!finished.wait(20000) || !finished.at(0).at(0).toBool()) {
+            std::fprintf(stderr, "capture failed: %s\n",
+                         finished.isEmpty() ? "timeout"
+                                            : qPrintable(finished.at(0).at(1).toString()));
+            return std::nullopt;
+        }
+        CaptureTiming result;
+        result.total_ms = shown.shown_ms;
+        result.before_grab_ms = grabber->called_ms;
+        result.grab_ms = grabber->done_ms - grabber->called_ms;
+        result.after_grab_ms = result.total_ms - grabber->done_ms;
+        QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
+        result.bytes = files.isEmpty() ? -1 : files.first().size();
+        for (const QFileInfo &file : files)
+            QFile::remove(file.filePath());
+        timings.push_back(result);
+        QTest::qWait(50); // the frame settles, as between a user's captures
     }
-    CaptureTiming result;
-    result.total_ms = clock.nsecsElapsed() / 1e6;
-    result.grab_ms = grabber->done_ms - grabber->called_ms;
-    result.after_grab_ms = result.total_ms - grabber->done_ms;
-    const QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
-    result.bytes = files.isEmpty() ? -1 : files.first().size();
-    return result;
+    return timings;
+}
+
+std::optional<CaptureTiming> time_capture(QSize size,
+                                          const std::function<bool(CaptureFrame &)> &place,
+                                          const GrabberMaker &make_grabber)
+{
+    const auto timings = time_captures(size, place, make_grabber, 1);
+    return timings ? std::optional(timings->front()) : std::nullopt;
 }
 
 double median(std::vector<double> values)
