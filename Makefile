@@ -9,7 +9,7 @@ WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_TESTS ?= 1
 
 .PHONY: all run test test-asan bench package format deps-run deps-test configure build clean \
-	windows windows-package windows-test
+	windows windows-package windows-installer windows-test
 
 all: build
 
@@ -55,10 +55,14 @@ windows:
 windows-package: windows
 	cd $(WINDOWS_BUILD_DIR) && cpack -G ZIP
 
-# The cross-built tests and the program itself under wine, on a private Xvfb.
+# $(WINDOWS_BUILD_DIR)/quendrix-<version>-setup.exe, the per-user installer of that folder (NSIS).
+windows-installer: windows
+	cmake --build $(WINDOWS_BUILD_DIR) --target windows_installer
+
+# The cross-built tests, the program itself and its installer under wine, on a private Xvfb.
 windows-test:
 	@scripts/install-deps.sh test
-	$(MAKE) windows WINDOWS_TARGETS=
+	$(MAKE) windows-installer WINDOWS_TARGETS=
 	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 bench:

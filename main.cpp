@@ -11,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a closed standard output must not become, say, the display
+    // connection, which a PNG for standard output would then be written into.
+    prepare_standard_streams();
     // All of these must run before the application object exists.
     choose_platform();
     disable_toolkit_scaling();
@@ -31,6 +34,7 @@ int main(int argc, char *argv[])
         return run_command_line(leftover, argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    install_toolkit_translations();
 
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
     // start-up, follows before anything is painted, so both come up together.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcessEnvironment>
+#include <QTranslator>
 
 #include "app_constants.h"
 #include "platform_choice.h"
@@ -23,6 +25,18 @@ QString resource_path(const QString &relative_path)
             base = QDir::cleanPath(installed);
     }
     return QDir(base).absoluteFilePath(relative_path);
+}
+
+bool install_toolkit_translations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    for (const QString &folder : {resource_path(QStringLiteral("translations")),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(QStringLiteral("qtbase_ja"), folder))
+            return QCoreApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
 }
 
 void enable_per_monitor_dpi_awareness()

@@ -68,7 +68,7 @@ time_captures(QSize size, const std::function<bool(CaptureFrame &)> &place,
 {
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     QElapsedTimer clock;
     auto timing = std::make_unique<TimingGrabber>(make_grabber(), &clock);
     TimingGrabber *grabber = timing.get();

@@ -28,6 +28,7 @@
 #include "bench/measure.h"
 #include "capture_file.h"
 #include "capture_metadata.h"
+#include "messages.h"
 #include "png_encoder.h"
 #include "png_writer.h"
 #include "screen_grabber.h"
@@ -82,15 +83,16 @@ OurRun run_ours(xcb_connection_t *connection, const QRect &box, const QString &f
         const GrabResult grabbed = grabber->grab(box);
         run.grab_ms = timer.nsecsElapsed() / 1e6;
         if (grabbed.image.isNull()) {
-            std::fprintf(stderr, "grab failed: %s\n", qPrintable(grabbed.error));
+            std::fprintf(stderr, "grab failed: %s\n",
+                         qPrintable(messages::reason(grabbed.failure)));
             return run;
         }
         timer.restart();
         const SavedCapture saved = save_capture(grabbed.image, folder, QStringLiteral("bench"),
                                                 {QDateTime::currentDateTime(), box});
         run.save_ms = timer.nsecsElapsed() / 1e6;
-        if (!saved.error.isEmpty())
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error));
+        if (saved.failure.failed())
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(messages::reason(saved.failure)));
         run.bytes = QFileInfo(saved.path).size();
         QFile::remove(saved.path);
     }

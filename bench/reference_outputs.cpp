@@ -23,9 +23,11 @@
 #include "capture_frame.h"
 #include "capture_metadata.h"
 #include "capture_names.h"
+#include "messages.h"
 #include "output_folder.h"
 #include "png_encoder.h"
 #include "png_writer.h"
+#include "setting_value.h"
 #include "support/fake_grabber.h"
 
 namespace {
@@ -83,7 +85,7 @@ QStringList entries(const QString &folder)
 
 QString outcome_text(const SavedCapture &saved)
 {
-    return saved.path.isEmpty() ? QStringLiteral("failed: ") + saved.error
+    return saved.path.isEmpty() ? QStringLiteral("failed: ") + messages::reason(saved.failure)
                                 : QStringLiteral("saved: ") + saved.path;
 }
 
@@ -175,16 +177,16 @@ QByteArray written_png(const QImage &image, const PngTextChunks &texts)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString error = write_png(image, &buffer, texts);
-    return error.isEmpty() ? buffer.data() : "error: " + error.toUtf8();
+    const PngFailure error = write_png(image, &buffer, texts);
+    return !error.failed() ? buffer.data() : "error: " + messages::reason(error).toUtf8();
 }
 
 QByteArray encoded_png(const QImage &image, const PngEncoder::Options &options)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString error = PngEncoder(options).encode(image, {}, &buffer);
-    return error.isEmpty() ? buffer.data() : "error: " + error.toUtf8();
+    const PngFailure error = PngEncoder(options).encode(image, {}, &buffer);
+    return !error.failed() ? buffer.data() : "error: " + messages::reason(error).toUtf8();
 }
 
 // A local time of the fixed zone (main sets TZ), then fixed offsets, zones with and without
@@ -334,7 +336,8 @@ void print_png_error_cases()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString empty = write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE));
+    const QString empty =
+        messages::reason(write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE)));
     print_case(QStringLiteral("png_error/empty_image"),
                empty.toUtf8() + '\n' + QByteArray::number(buffer.size()));
 
@@ -342,7 +345,7 @@ void print_png_error_cases()
     QFile full(QStringLiteral("/dev/full"));
     const QString full_error =
         full.open(QIODevice::WriteOnly)
-            ? write_png(mixed({2, 2}, 13), &full, png_text_chunks(SOME_CAPTURE))
+            ? messages::reason(write_png(mixed({2, 2}, 13), &full, png_text_chunks(SOME_CAPTURE)))
             : QStringLiteral("no /dev/full");
     print_case(QStringLiteral("png_error/full_disk"), full_error.toUtf8());
 }
@@ -458,7 +461,8 @@ void print_save_cases()
          {series, temp_path(QStringLiteral("save/made/a/b/c")), blocker,
           blocker + QStringLiteral("/below/it"),
           temp_path(QStringLiteral("save/") + QString(300, QLatin1Char('n')))})
-        folder_results << folder + QStringLiteral(" -> ") + make_output_folder(folder);
+        folder_results << folder + QStringLiteral(" -> ") +
+                              messages::reason(make_output_folder(folder));
     print_text_case(QStringLiteral("save/folder_results"), folder_results);
 
     print_case(
@@ -490,12 +494,11 @@ void print_frame_cases()
 {
     const QString shots = temp_path(QStringLiteral("frame/shots/deeper")); // the capture makes it
     CaptureFrame frame;
-    frame.output_folder = shots;
+    frame.set_output_folder(shots);
     // One second for all: the names of a series.
-    frame._clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
-    auto grabber = std::make_unique<FakeGrabber>([](const QRect &box) {
-        return GrabResult{desktop(box), QString()};
-    });
+    frame.set_clock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+    auto grabber =
+        std::make_unique<FakeGrabber>([](const QRect &box) { return GrabResult{desktop(box)}; });
     const FakeGrabber *fake = grabber.get();
     frame.set_screen_grabber(std::move(grabber));
     frame.set_capture_size(123, 77, QString(SIZE_MODE_CUSTOM));
@@ -519,20 +522,20 @@ void print_frame_cases()
 
     // Failures: the grabber's words, a grab without words, one of the wrong size, a folder
     // that can't be made.
-    frame.set_screen_grabber(
-        std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("grab refused")}));
+    frame.set_screen_grabber(std::make_unique<FakeGrabber>(
+        GrabResult{QImage(), {.cause = GrabFailure::Cause::PortalRefused}}));
     outcomes << run_capture(&frame);
     frame.set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     outcomes << run_capture(&frame);
-    frame.set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{flat({10, 10}, 0), {}}));
+    frame.set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{flat({10, 10}, 0)}));
     outcomes << run_capture(&frame);
     take_name(temp_path(QStringLiteral("frame/blocker")), 0);
-    frame.output_folder = temp_path(QStringLiteral("frame/blocker/sub"));
+    frame.set_output_folder(temp_path(QStringLiteral("frame/blocker/sub")));
     outcomes << run_capture(&frame);
     print_text_case(QStringLiteral("frame/outcomes"), outcomes);
 
     // Closing writes the settings, output folder included.
-    frame.output_folder = shots;
+    frame.set_output_folder(shots);
     frame.close();
     const QString store =
         temp_path(QStringLiteral("config/%1/%2.conf")

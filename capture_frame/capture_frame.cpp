@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
 #include <QProcessEnvironment>
-#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -24,9 +25,7 @@
 #include "style_sheet.h"
 #include "win32_layer.h"
 
-CaptureFrame::CaptureFrame(BarCreation bar)
-    : QWidget(nullptr),
-      settings(QString::fromLatin1(APP_ORGANIZATION), QString::fromLatin1(APP_NAME))
+CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
 {
     _read_settings();
 
@@ -62,26 +61,30 @@ CaptureFrame::CaptureFrame(BarCreation bar)
 
 void CaptureFrame::create_control_bar()
 {
-    if (panel)
+    if (_panel)
         return;
-    const bool previous = _programmatic_geometry;
-    _programmatic_geometry = true;
+    const QScopedValueRollback guard(_programmatic_geometry, true);
     // The sheet before the bar's widgets: they are styled once, as they are made.
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
-    panel = new ControlPanel(this);
-    panel->setStyleSheet(styleSheet());
-    if (auto *save_button = panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
-        connect(save_button, &QPushButton::clicked, this, &CaptureFrame::capture);
-    connect(panel->folder_button, &QPushButton::clicked, this, &CaptureFrame::choose_folder);
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _panel = new ControlPanel(this);
+    _panel->setStyleSheet(styleSheet());
+    // Every request of the bar's, in one place: the bar changes the frame only through these.
+    connect(_panel, &ControlPanel::size_chosen, this, &CaptureFrame::set_capture_size);
+    connect(_panel, &ControlPanel::custom_item_chosen, this, &CaptureFrame::_choose_custom_mode);
+    connect(_panel, &ControlPanel::swap_requested, this, &CaptureFrame::swap_size);
+    connect(_panel, &ControlPanel::capture_requested, this, &CaptureFrame::capture);
+    connect(_panel, &ControlPanel::folder_requested, this, &CaptureFrame::choose_folder);
+    connect(_panel, &ControlPanel::placement_needed, this, &CaptureFrame::position_control_bar);
+    // Queued: the bar's close handler is still running when it asks.
+    connect(_panel, &ControlPanel::close_requested, this, &QWidget::close, Qt::QueuedConnection);
+    _show_values();
     position_control_bar();
     // Made after the frame's first show: the bar comes up as that show would have brought it.
     if (isVisible()) {
-        panel->show();
+        _panel->show();
         position_control_bar();
-        panel->raise();
+        _panel->raise();
     }
-    _programmatic_geometry = previous;
 }
 
 CaptureFrame::~CaptureFrame() = default;
@@ -92,7 +95,7 @@ void CaptureFrame::_create_shortcuts()
         auto *shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::ApplicationShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
-        shortcuts.append(shortcut);
+        _shortcuts.append(shortcut);
     };
     add(Qt::Key_Return, &CaptureFrame::capture);
     add(Qt::Key_Enter, &CaptureFrame::capture);
@@ -102,29 +105,46 @@ void CaptureFrame::_create_shortcuts()
 
 void CaptureFrame::_resize_window()
 {
-    const bool previous = _programmatic_geometry;
-    _programmatic_geometry = true;
-    const QSize outer(capture_width + BORDERS, capture_height + BORDERS);
+    const QScopedValueRollback guard(_programmatic_geometry, true);
+    const QSize outer(_capture_width + BORDERS, _capture_height + BORDERS);
     _backdrop_before_cover(this, QRect(pos(), outer));
     resize(outer);
-    _programmatic_geometry = previous;
 }
 
 void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
 {
-    capture_width = frame_geometry::clamp_capture_size(width);
-    capture_height = frame_geometry::clamp_capture_size(height);
-    size_mode = mode;
+    _capture_width = frame_geometry::clamp_capture_size(width);
+    _capture_height = frame_geometry::clamp_capture_size(height);
+    _size_mode = mode;
     _resize_window();
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _show_values();
     position_control_bar();
     _save_settings();
     update();
 }
 
+void CaptureFrame::set_output_folder(const QString &folder)
+{
+    _output_folder = QDir::fromNativeSeparators(folder);
+    _show_values();
+    _save_settings();
+}
+
+void CaptureFrame::_show_values()
+{
+    if (_panel)
+        _panel->update_values(_capture_width, _capture_height, _output_folder, _size_mode);
+}
+
+void CaptureFrame::_choose_custom_mode()
+{
+    _size_mode = SIZE_MODE_CUSTOM;
+    _save_settings();
+}
+
 void CaptureFrame::swap_size()
 {
-    set_capture_size(capture_height, capture_width, SIZE_MODE_CUSTOM);
+    set_capture_size(_capture_height, _capture_width, SIZE_MODE_CUSTOM);
 }
 
 void CaptureFrame::paintEvent(QPaintEvent *)
@@ -165,8 +185,8 @@ void CaptureFrame::changeEvent(QEvent *event)
 
 void CaptureFrame::_keep_bar_above()
 {
-    if (panel && panel->isVisible())
-        panel->raise();
+    if (_panel && _panel->isVisible())
+        _panel->raise();
 }
 
 void CaptureFrame::showEvent(QShowEvent *event)
@@ -174,10 +194,10 @@ void CaptureFrame::showEvent(QShowEvent *event)
     // Before the bar is shown: at start and after a capture neither window is on the screen.
     if (!event->spontaneous())
         _refresh_backdrop();
-    if (panel) {
-        panel->show();
+    if (_panel) {
+        _panel->show();
         position_control_bar();
-        panel->raise();
+        _panel->raise();
     }
     QWidget::showEvent(event);
     // The frame's own keys need the focus within its window whenever the window is activated.
@@ -193,10 +213,17 @@ void CaptureFrame::_configure_windows_taskbar_style()
         _taskbar_style_configured = true;
 }
 
+void CaptureFrame::reapply_windows_taskbar_style()
+{
+    _taskbar_style_configured = false;
+    _configure_windows_taskbar_style();
+}
+
 void CaptureFrame::closeEvent(QCloseEvent *event)
 {
     _save_settings();
-    panel->close();
+    if (_panel)
+        _panel->close();
     QWidget::closeEvent(event);
 }
 
@@ -210,17 +237,17 @@ QScreen *CaptureFrame::_capture_screen() const
 
 void CaptureFrame::position_control_bar()
 {
-    if (!panel)
+    if (!_panel)
         return;
     const QScreen *screen = _capture_screen();
     if (!screen)
         return;
-    panel->fit_notification(screen->availableGeometry().width());
-    panel->adjustSize();
-    const QPoint place = frame_geometry::control_bar_position(frameGeometry(), panel->size(),
+    _panel->fit_notification(screen->availableGeometry().width());
+    _panel->take_preferred_size();
+    const QPoint place = frame_geometry::control_bar_position(frameGeometry(), _panel->size(),
                                                               screen->availableGeometry());
-    _backdrop_before_cover(panel, QRect(place, panel->frameGeometry().size()));
-    panel->move(place);
+    _backdrop_before_cover(_panel, QRect(place, _panel->frameGeometry().size()));
+    _panel->move(place);
 }
 
 void CaptureFrame::moveEvent(QMoveEvent *event)
@@ -239,11 +266,11 @@ void CaptureFrame::resizeEvent(QResizeEvent *event)
     const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - BORDERS);
     const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - BORDERS);
     if (!_programmatic_geometry &&
-        (actual_width != capture_width || actual_height != capture_height)) {
-        capture_width = actual_width;
-        capture_height = actual_height;
-        size_mode = SIZE_MODE_CUSTOM;
-        panel->update_values(capture_width, capture_height, output_folder, size_mode);
+        (actual_width != _capture_width || actual_height != _capture_height)) {
+        _capture_width = actual_width;
+        _capture_height = actual_height;
+        _size_mode = SIZE_MODE_CUSTOM;
+        _show_values();
         _settings_save_timer->start();
     }
     position_control_bar();

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <QLatin1StringView>
 #include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QSettings>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +13,11 @@
 
 #include "app_constants.h"
 #include "edges.h"
+#include "setting_keys.h"
+#include "settings_store.h"
 
+struct CaptureDestination;
+struct CaptureOutcome;
 class CompositorWatch;
 class ControlPanel;
 class DesktopBackdrop;
@@ -23,17 +25,6 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
-
-// The size mode's texts, as the settings store them: picked from the presets, or any other size.
-inline constexpr QLatin1StringView SIZE_MODE_PRESET("preset");
-inline constexpr QLatin1StringView SIZE_MODE_CUSTOM("custom");
-
-// How a capture ended: the message the bar shows, red when error.
-struct CaptureOutcome
-{
-    QString message;
-    bool error = false;
-};
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -46,50 +37,57 @@ public:
     // that the frame needn't wait for the bar's widgets and fonts.
     enum class BarCreation { WithFrame, AfterFirstShow };
 
+    // The frame's own mouse path, from a left press to its release: a drag by the interior
+    // (drag_offset) or a resize by the edges (the others).
+    struct MouseGesture
+    {
+        std::optional<QPoint> drag_offset;
+        EdgeSet resize_edges;
+        std::optional<QRect> resize_start_geometry;
+        std::optional<QPoint> resize_start_global;
+    };
+
     explicit CaptureFrame(BarCreation bar = BarCreation::WithFrame);
     ~CaptureFrame() override;
 
+    // The operations the bar's requests lead to (create_control_bar connects them).
     void set_capture_size(int width, int height, const QString &mode);
     void swap_size();
-    void position_control_bar();
-    // Makes the bar, filled and placed, and shows it if the frame is shown; once.
-    void create_control_bar();
-    QScreen *_capture_screen() const;
-
     void capture();
-    // Replaces the platform's grabber, e.g. with one that fails.
-    void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
     void choose_folder();
+    // Takes folder as the output folder, as a choice in the folder chooser does: the bar shows
+    // it and the store has it at once.
+    void set_output_folder(const QString &folder);
+    void position_control_bar();
+    // Makes the bar, filled, wired and placed, and shows it if the frame is shown; once.
+    void create_control_bar();
 
-    void _save_settings();
+    // The state, to read.
+    int capture_width() const { return _capture_width; }
+    int capture_height() const { return _capture_height; }
+    const QString &output_folder() const { return _output_folder; }
+    const QString &size_mode() const { return _size_mode; }
+    bool capture_in_progress() const { return _capture_in_progress; }
+    const MouseGesture &mouse_gesture() const { return _gesture; }
+    // Set while the program itself changes the window's geometry, which is then no user resize.
+    bool programmatic_geometry() const { return _programmatic_geometry; }
+    const QTimer *settings_save_timer() const { return _settings_save_timer; }
+    bool taskbar_style_configured() const { return _taskbar_style_configured; }
+    const QList<QShortcut *> &shortcuts() const { return _shortcuts; }
+    // The bar; none before create_control_bar.
+    ControlPanel *panel() const { return _panel; }
 
-    // Gives the frame its own taskbar button on Windows, once; the Windows tests call it again.
-    void _configure_windows_taskbar_style();
-    bool _taskbar_style_configured = false;
-
-    void _update_resize_cursor(QPoint position);
-    void _resize_from_global(QPoint global_position);
-
-    QSettings settings;
-    int capture_width = FIRST_RUN_CAPTURE_WIDTH;
-    int capture_height = FIRST_RUN_CAPTURE_HEIGHT;
-    QString output_folder;
-    QString size_mode;
-    std::optional<QPoint> drag_offset;
-    EdgeSet resize_edges;
-    std::optional<QRect> resize_start_geometry;
-    std::optional<QPoint> resize_start_global;
-    bool capture_in_progress = false;
-    bool _programmatic_geometry = true;
-    QTimer *_settings_save_timer = nullptr;
-    ControlPanel *panel = nullptr;
-    QList<QShortcut *> shortcuts;
-    // Without a compositing manager the interior shows a picture of the desktop behind it.
-    CompositorWatch *_compositor = nullptr;
-    std::unique_ptr<DesktopBackdrop> _backdrop;
-
-    // Where names' time stamps come from; tests replace it to make same-second names certain.
-    std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
+    // What the tests put in the platform's place. The grabber of every capture, e.g. one that
+    // fails; the clock of the file names, to make same-second names certain.
+    void set_screen_grabber(std::unique_ptr<ScreenGrabber> grabber);
+    void set_clock(std::function<QDateTime()> clock);
+    // Whether a compositor runs; its set_active stands in for the window system's word.
+    CompositorWatch *compositor_watch() const { return _compositor; }
+    // The picture of the desktop that the interior shows where no compositor blends.
+    DesktopBackdrop *desktop_backdrop() const { return _backdrop.get(); }
+    // The first show gives the frame its taskbar style once; the Windows tests give it again,
+    // from a style of their own.
+    void reapply_windows_taskbar_style();
 
 signals:
     // Emitted when a capture has ended, after the notification was shown.
@@ -112,31 +110,38 @@ protected:
 private:
     enum class CaptureTarget { File, Clipboard };
 
+    void _create_shortcuts();
+    void _resize_window();
+    // Shows the capture size, the mode and the folder on the bar, once it exists: after every
+    // change of any of them.
+    void _show_values();
+    // The bar's custom item: the size stays, only the mode changes, and is written at once.
+    void _choose_custom_mode();
+    // Gives the frame its own taskbar button on Windows, at the first show where that works.
+    void _configure_windows_taskbar_style();
+    QScreen *_capture_screen() const;
     // Raises the bar over the frame, where a window manager raised the frame.
     void _keep_bar_above();
 
-    // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
-    // the timer grabs and saves or copies, the windows come back and the bar tells the outcome.
-    void _start_capture(CaptureTarget target);
-    void _perform_capture(const QRect &rect, CaptureTarget target);
-    CaptureOutcome _attempt_capture(const QRect &rect, CaptureTarget target);
-    CaptureOutcome _save_to_file(const QImage &image, const QRect &rect, const QDateTime &time);
-    CaptureOutcome _copy_to_clipboard(const QImage &image);
-    void _show_after_capture();
-    void _report(const CaptureOutcome &outcome);
-    // The failure's message: why, after the target's "could not save" or "could not copy".
-    static CaptureOutcome _failure(CaptureTarget target, const QString &why);
-    // The grabber of every capture, made on first use.
-    ScreenGrabber *_screen_grabber();
-    // The path to write a capture taken at time to: the first free name of its series.
-    QString _next_output_path(const QDateTime &time) const;
     void _read_settings();
-    int _setting_int(const QString &key, int default_value) const;
+    void _save_settings();
     QRect _virtual_geometry() const;
     void _restore_position();
-    void _resize_window();
+
+    // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
+    // the timer has the capture unit grab and save or copy, the windows come back and the bar
+    // tells the outcome.
+    void _start_capture(CaptureTarget target);
+    void _perform_capture(const QRect &rect, CaptureTarget target);
+    // The output folder for a file, or the clipboard.
+    CaptureDestination _destination(CaptureTarget target) const;
+    void _show_after_capture();
+    void _report(const CaptureOutcome &outcome);
+    // The grabber of every capture, made on first use.
+    ScreenGrabber *_screen_grabber();
     EdgeSet _hit_test_edges(QPoint position) const;
-    void _create_shortcuts();
+    void _update_resize_cursor(QPoint position);
+    void _resize_from_global(QPoint global_position);
     // The end of every user resize, from the mouse or the keys: the window takes target and
     // the capture size follows it.
     void _apply_interactive_geometry(const QRect &target);
@@ -149,7 +154,25 @@ private:
     // Call before window (the frame or the bar) moves or grows to target.
     void _backdrop_before_cover(const QWidget *window, const QRect &target);
     void _compositor_changed(bool active);
-    bool _backdrop_refresh_pending = false;
 
+    SettingsStore _settings;
+    int _capture_width = FIRST_RUN_CAPTURE_WIDTH;
+    int _capture_height = FIRST_RUN_CAPTURE_HEIGHT;
+    QString _output_folder;
+    QString _size_mode;
+    MouseGesture _gesture;
+    bool _capture_in_progress = false;
+    bool _programmatic_geometry = true;
+    bool _taskbar_style_configured = false;
+    QTimer *_settings_save_timer = nullptr;
+    // Made by create_control_bar: at construction, or after the first show.
+    ControlPanel *_panel = nullptr;
+    QList<QShortcut *> _shortcuts;
+    // Without a compositing manager the interior shows a picture of the desktop behind it.
+    CompositorWatch *_compositor = nullptr;
+    std::unique_ptr<DesktopBackdrop> _backdrop;
+    bool _backdrop_refresh_pending = false;
     std::unique_ptr<ScreenGrabber> _grabber;
+    // Where names' time stamps come from.
+    std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -17,14 +17,14 @@ bool CaptureFrame::_shows_backdrop() const
 
 void CaptureFrame::_refresh_backdrop()
 {
-    if (!_shows_backdrop() || (panel && panel->isVisible()))
+    if (!_shows_backdrop() || (_panel && _panel->isVisible()))
         return;
     // The bar's place first, so that the picture holds what both windows will cover. At the
     // first show the bar is not made yet: it comes up beside the frame, seldom over it.
     QRegion covered(frameGeometry());
-    if (panel) {
+    if (_panel) {
         position_control_bar();
-        covered |= panel->frameGeometry();
+        covered |= _panel->frameGeometry();
     }
     _backdrop->refresh(_virtual_geometry(), covered);
 }
@@ -36,8 +36,8 @@ void CaptureFrame::_backdrop_before_cover(const QWidget *window, const QRect &ta
     QRegion covered;
     if (isVisible())
         covered |= frameGeometry();
-    if (panel && panel->isVisible())
-        covered |= panel->frameGeometry();
+    if (_panel && _panel->isVisible())
+        covered |= _panel->frameGeometry();
     _backdrop->before_cover(target, covered);
 }
 
@@ -50,24 +50,24 @@ void CaptureFrame::_compositor_changed(bool active)
     }
     // What lies under the windows now can only be seen with them hidden. A capture under way
     // or a first show takes the picture when it shows them.
-    if (!isVisible() || capture_in_progress || _backdrop_refresh_pending)
+    if (!isVisible() || _capture_in_progress || _backdrop_refresh_pending)
         return;
     _backdrop_refresh_pending = true;
     const QPointer<QWidget> was_active = QApplication::activeWindow();
-    if (panel)
-        panel->hide();
+    if (_panel)
+        _panel->hide();
     hide();
     QApplication::processEvents();
     QTimer::singleShot(CAPTURE_DELAY_MS, this, [this, was_active] {
         _backdrop_refresh_pending = false;
         // A capture started meanwhile shows the windows itself, once it has grabbed.
-        if (capture_in_progress || isVisible())
+        if (_capture_in_progress || isVisible())
             return;
         show();
         position_control_bar();
         raise();
-        if (panel)
-            panel->raise();
+        if (_panel)
+            _panel->raise();
         if (was_active)
             was_active->activateWindow();
     });

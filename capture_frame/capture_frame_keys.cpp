@@ -55,7 +55,7 @@ void CaptureFrame::keyPressEvent(QKeyEvent *event)
 
 void CaptureFrame::_nudge(int dx, int dy, bool resize)
 {
-    if (capture_in_progress)
+    if (_capture_in_progress)
         return;
     if (!resize) {
         // moveEvent makes the bar follow and starts the save timer, as for a drag.

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 
 #include "app_constants.h"
-#include "control_panel.h"
 #include "frame_geometry.h"
 #include "win32_layer.h"
 
@@ -37,13 +36,13 @@ void CaptureFrame::mousePressEvent(QMouseEvent *event)
     _keep_bar_above();
     if (event->button() != Qt::LeftButton)
         return;
-    resize_edges = _hit_test_edges(event->position().toPoint());
-    if (!resize_edges.empty()) {
-        resize_start_geometry = geometry();
-        resize_start_global = event->globalPosition().toPoint();
-        drag_offset.reset();
+    _gesture.resize_edges = _hit_test_edges(event->position().toPoint());
+    if (!_gesture.resize_edges.empty()) {
+        _gesture.resize_start_geometry = geometry();
+        _gesture.resize_start_global = event->globalPosition().toPoint();
+        _gesture.drag_offset.reset();
     } else {
-        drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        _gesture.drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
     }
     event->accept();
 }
@@ -51,11 +50,11 @@ void CaptureFrame::mousePressEvent(QMouseEvent *event)
 void CaptureFrame::mouseMoveEvent(QMouseEvent *event)
 {
     const bool left_held = event->buttons() & Qt::LeftButton;
-    if (!resize_edges.empty() && left_held) {
+    if (!_gesture.resize_edges.empty() && left_held) {
         _resize_from_global(event->globalPosition().toPoint());
         event->accept();
-    } else if (drag_offset && left_held) {
-        const QPoint place = event->globalPosition().toPoint() - *drag_offset;
+    } else if (_gesture.drag_offset && left_held) {
+        const QPoint place = event->globalPosition().toPoint() - *_gesture.drag_offset;
         _backdrop_before_cover(this, QRect(place, frameGeometry().size()));
         move(place);
         event->accept();
@@ -68,11 +67,8 @@ void CaptureFrame::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const bool was_active = drag_offset.has_value() || !resize_edges.empty();
-    drag_offset.reset();
-    resize_edges = EdgeSet();
-    resize_start_geometry.reset();
-    resize_start_global.reset();
+    const bool was_active = _gesture.drag_offset.has_value() || !_gesture.resize_edges.empty();
+    _gesture = MouseGesture();
     if (was_active) {
         _save_settings();
         _update_resize_cursor(event->position().toPoint());
@@ -82,7 +78,7 @@ void CaptureFrame::mouseReleaseEvent(QMouseEvent *event)
 
 void CaptureFrame::leaveEvent(QEvent *event)
 {
-    if (!drag_offset && resize_edges.empty())
+    if (!_gesture.drag_offset && _gesture.resize_edges.empty())
         unsetCursor();
     QWidget::leaveEvent(event);
 }
@@ -108,20 +104,21 @@ void CaptureFrame::_update_resize_cursor(QPoint position)
 
 void CaptureFrame::_resize_from_global(QPoint global_position)
 {
-    if (!resize_start_geometry || !resize_start_global)
+    if (!_gesture.resize_start_geometry || !_gesture.resize_start_global)
         return;
-    _apply_interactive_geometry(frame_geometry::resized_geometry(
-        *resize_start_geometry, resize_edges, global_position - *resize_start_global));
+    _apply_interactive_geometry(
+        frame_geometry::resized_geometry(*_gesture.resize_start_geometry, _gesture.resize_edges,
+                                         global_position - *_gesture.resize_start_global));
 }
 
 void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
     _backdrop_before_cover(this, target);
     setGeometry(target);
-    capture_width = target.width() - BORDERS;
-    capture_height = target.height() - BORDERS;
-    size_mode = SIZE_MODE_CUSTOM;
-    panel->update_values(capture_width, capture_height, output_folder, size_mode);
+    _capture_width = target.width() - BORDERS;
+    _capture_height = target.height() - BORDERS;
+    _size_mode = SIZE_MODE_CUSTOM;
+    _show_values();
     position_control_bar();
     update();
 }

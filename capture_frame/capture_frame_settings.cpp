@@ -1,35 +1,20 @@
 #include "capture_frame.h"
 
-#include <QDir>
-
 #include "frame_geometry.h"
 #include "screen_grabber.h"
-#include "setting_value.h"
-
-int CaptureFrame::_setting_int(const QString &key, int default_value) const
-{
-    return setting_int_value(settings.value(key, default_value)).value_or(default_value);
-}
 
 void CaptureFrame::_read_settings()
 {
-    capture_width = frame_geometry::clamp_capture_size(
-        _setting_int(QStringLiteral("width"), FIRST_RUN_CAPTURE_WIDTH));
-    capture_height = frame_geometry::clamp_capture_size(
-        _setting_int(QStringLiteral("height"), FIRST_RUN_CAPTURE_HEIGHT));
-    output_folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
-    size_mode = settings.value(QStringLiteral("sizeMode"), QString(SIZE_MODE_PRESET)).toString();
+    _capture_width = frame_geometry::clamp_capture_size(_settings.capture_width());
+    _capture_height = frame_geometry::clamp_capture_size(_settings.capture_height());
+    _output_folder = _settings.output_folder();
+    _size_mode = _settings.size_mode();
 }
 
 void CaptureFrame::_save_settings()
 {
-    settings.setValue(QStringLiteral("width"), capture_width);
-    settings.setValue(QStringLiteral("height"), capture_height);
-    settings.setValue(QStringLiteral("x"), x());
-    settings.setValue(QStringLiteral("y"), y());
-    settings.setValue(QStringLiteral("outputFolder"), QDir::toNativeSeparators(output_folder));
-    settings.setValue(QStringLiteral("sizeMode"), size_mode);
-    settings.sync();
+    _settings.write(
+        {_capture_width, _capture_height, QPoint(x(), y()), _output_folder, _size_mode});
 }
 
 QRect CaptureFrame::_virtual_geometry() const
@@ -40,8 +25,6 @@ QRect CaptureFrame::_virtual_geometry() const
 void CaptureFrame::_restore_position()
 {
     const QRect virtual_rect = _virtual_geometry();
-    const QPoint first_run = frame_geometry::first_run_position(virtual_rect);
-    const QPoint stored(_setting_int(QStringLiteral("x"), first_run.x()),
-                        _setting_int(QStringLiteral("y"), first_run.y()));
+    const QPoint stored = _settings.position(frame_geometry::first_run_position(virtual_rect));
     move(frame_geometry::start_position(stored, virtual_rect));
 }

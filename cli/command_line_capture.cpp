@@ -1,30 +1,22 @@
 #include "command_line_capture.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
-#include <new>
 
 #include "app_constants.h"
-#include "capture_file.h"
-#include "capture_names.h"
-#include "output_folder.h"
+#include "messages.h"
 #include "platform_choice.h"
+#include "screen_capture.h"
 #include "screen_grabber.h"
-#include "setting_value.h"
+#include "settings_store.h"
 #include "win32_layer.h"
 
 namespace {
-
-const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -43,38 +35,19 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     if (type != QtFatalMsg)
         return;
     toolkit_warnings.append(message);
-    print(stderr, NOT_SAVED + toolkit_warnings.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    print(stderr, messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) + QLatin1Char('\n'));
     std::_Exit(1);
 }
 
-// The saved file's path, or why there is none, in the words the bar would show.
-SavedCapture capture(const CommandLine &command, ScreenGrabber *grabber)
+// The stored output folder, the file given, or standard output.
+CaptureDestination destination(const CommandLine &command)
 {
-    QString folder;
-    if (command.output.isEmpty()) {
-        const QSettings settings(QString::fromLatin1(APP_ORGANIZATION),
-                                 QString::fromLatin1(APP_NAME));
-        folder = output_folder_value(settings.value(QStringLiteral("outputFolder")));
-        if (const QString failure = make_output_folder(folder); !failure.isEmpty())
-            return {QString(), failure};
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    const GrabResult grabbed = grabber->grab(command.box);
-    if (grabbed.image.isNull() || grabbed.image.size() != command.box.size())
-        return {QString(), grabbed.error.isEmpty()
-                               ? QStringLiteral("画面の画像を取得できませんでした")
-                               : grabbed.error};
-    const CaptureInfo info{now, command.box};
-    if (command.output.isEmpty())
-        return save_capture(grabbed.image, folder, capture_time_stamp(now), info);
-    if (command.output != QLatin1String("-"))
-        return save_capture_as(grabbed.image, command.output, info);
-
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return {QString(), out.errorString()};
-    const QString error = write_png(grabbed.image, &out, png_text_chunks(info));
-    return {error.isEmpty() ? QStringLiteral("-") : QString(), error};
+    using Kind = CaptureDestination::Kind;
+    if (command.output == QLatin1String("-"))
+        return {Kind::StandardOutput, QString()};
+    if (!command.output.isEmpty())
+        return {Kind::File, command.output};
+    return {Kind::Folder, SettingsStore().output_folder()};
 }
 
 } // namespace
@@ -104,12 +77,12 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     // On an X11 desktop the grab needs no more of the toolkit than its core: setting up its
     // GUI would take longer than the whole capture.
     std::unique_ptr<ScreenGrabber> grabber;
-    QString unreachable;
+    GrabFailure unreachable;
     if (!command.toolkit_options &&
         grabs_without_toolkit_gui(QProcessEnvironment::systemEnvironment()))
         grabber = create_windowless_grabber(&unreachable);
     std::unique_ptr<QCoreApplication> app;
-    if (grabber || !unreachable.isEmpty()) {
+    if (grabber || unreachable.failed()) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
@@ -130,20 +103,16 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     const CommandLine &chosen =
         read_again.action == CommandLine::Action::Capture ? read_again : command;
 
-    SavedCapture saved;
-    try {
-        saved = grabber ? capture(chosen, grabber.get()) : SavedCapture{QString(), unreachable};
-    } catch (const std::bad_alloc &) {
-        saved = {QString(), QStringLiteral("メモリが足りません")};
-    } catch (const std::exception &error) {
-        saved = {QString(), QString::fromLocal8Bit(error.what())};
-    }
+    // Without a grabber nothing is read or made: any file's words will do.
+    const CaptureOutcome outcome =
+        grabber ? capture_screen(*grabber, chosen.box, destination(chosen))
+                : capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
     int status = 0;
-    if (saved.path.isEmpty()) {
-        print(stderr, NOT_SAVED + saved.error + QLatin1Char('\n'));
+    if (outcome.error) {
+        print(stderr, outcome.message + QLatin1Char('\n'));
         status = 1;
-    } else if (saved.path != QLatin1String("-")) {
-        print(stdout, QDir::toNativeSeparators(saved.path) + QLatin1Char('\n'));
+    } else if (outcome.file != QLatin1String("-")) {
+        print(stdout, QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
     }
     // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.

@@ -1,16 +1,52 @@
 # Install rules and packages. Linux: `cmake --install` lays out an FHS tree and `cpack -G DEB`
 # makes a Debian package of it. Windows: a folder that runs as it is, and `cpack -G ZIP` of it.
 set(QUENDRIX_APP_ID io.github.morvessa.Quendrix)
+# The names the program gives itself in app_constants.h (APP_NAME, APP_ORGANIZATION,
+# APP_USER_MODEL_ID), for the files around it; the Windows tests compare the two.
+set(QUENDRIX_NAME Quendrix)
+set(QUENDRIX_ORGANIZATION Morvessa)
+set(QUENDRIX_APP_USER_MODEL_ID Morvessa.Quendrix)
+set(QUENDRIX_SUMMARY "Save a screen region of exactly known pixel size")
 
 if(WIN32)
     # An absolute icon path: resource compilers differ in what a relative one is relative to.
     set(QUENDRIX_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/assets/Morvessa.ico)
+    set(QUENDRIX_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/quendrix.manifest)
+    # Version resources and manifests take four numbers.
+    set(QUENDRIX_FILE_VERSION
+        ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+    string(REPLACE . , QUENDRIX_FILE_VERSION_COMMAS ${QUENDRIX_FILE_VERSION})
+    configure_file(packaging/windows/quendrix.manifest.in ${QUENDRIX_MANIFEST_FILE} @ONLY)
     configure_file(packaging/windows/quendrix.rc.in quendrix.rc @ONLY)
     target_sources(quendrix PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/quendrix.rc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/quendrix.rc PROPERTIES
+        OBJECT_DEPENDS "${QUENDRIX_MANIFEST_FILE};${QUENDRIX_ICON_FILE}")
+    if(MSVC)
+        # The manifest is the resource script's; the linker must not add one of its own.
+        target_link_options(quendrix PRIVATE /MANIFEST:NO)
+    endif()
 
     # resource_path looks for assets/ beside the executable.
     install(TARGETS quendrix RUNTIME DESTINATION .)
     install(FILES assets/Morvessa.ico DESTINATION assets)
+    # With Windows line ends, for every Notepad.
+    configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+    # Qt's own Japanese texts, which install_toolkit_translations looks for in translations/
+    # beside the executable. A Qt cross-built from Debian's source has none: the build machine's
+    # Debian translations (qt6-translations-l10n, the same Qt version) serve instead.
+    set(_qtbase_ja)
+    foreach(_folder ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations)
+        if(NOT _qtbase_ja AND EXISTS ${_folder}/qtbase_ja.qm)
+            set(_qtbase_ja ${_folder}/qtbase_ja.qm)
+        endif()
+    endforeach()
+    if(_qtbase_ja)
+        install(FILES ${_qtbase_ja} DESTINATION translations)
+    else()
+        message(WARNING "qtbase_ja.qm not found (Debian: qt6-translations-l10n): the dialogs "
+                        "Qt draws itself will be in English")
+    endif()
 
     # windeployqt copies Qt's DLLs and the platform plugin beside the program. Qt 6.4 may not
     # export it as a target; it then sits in Qt's bin folder.
@@ -42,6 +78,8 @@ if(WIN32)
         message(WARNING "windeployqt not found: the installed folder will lack Qt's DLLs")
     endif()
 
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_installer.cmake)
+
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)
 else()
@@ -64,9 +102,9 @@ endif()
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_PACKAGE_NAME quendrix)
-set(CPACK_PACKAGE_VENDOR Morvessa)
+set(CPACK_PACKAGE_VENDOR ${QUENDRIX_ORGANIZATION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Save a screen region of exactly known pixel size")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${QUENDRIX_SUMMARY})
 set(CPACK_PACKAGE_DESCRIPTION
     "A frameless, always-on-top frame with a 3-pixel red border whose interior is exactly
 the capture size. Enter saves the pixels inside the border as a time-stamped PNG file.")
@@ -79,7 +117,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # run time, so no linker record names it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-# The bar's texts are Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+# The bar's texts are Japanese, and so are those of the dialogs Qt draws itself with Qt's own
+# translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -19,8 +20,9 @@
 
 #include "app_constants.h"
 #include "bar_shape.h"
-#include "capture_frame.h"
+#include "messages.h"
 #include "notification_text.h"
+#include "setting_keys.h"
 #include "size_list.h"
 
 namespace {
@@ -34,8 +36,7 @@ QString preset_text(int width, int height)
 
 } // namespace
 
-ControlPanel::ControlPanel(CaptureFrame *owner_frame)
-    : QFrame(owner_frame, Qt::Tool), owner(owner_frame)
+ControlPanel::ControlPanel(QWidget *parent) : QFrame(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("controlPanel"));
     setWindowTitle(QStringLiteral("Quendrix 操作バー"));
@@ -66,7 +67,7 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     swap_button = new QPushButton(QStringLiteral("↔"), this);
     swap_button->setFixedWidth(34);
     swap_button->setToolTip(QStringLiteral("幅と高さを入れ替える"));
-    connect(swap_button, &QPushButton::clicked, owner, &CaptureFrame::swap_size);
+    connect(swap_button, &QPushButton::clicked, this, &ControlPanel::swap_requested);
 
     custom_widget = new QWidget(this);
     auto *custom_row = new QHBoxLayout(custom_widget);
@@ -81,8 +82,10 @@ ControlPanel::ControlPanel(CaptureFrame *owner_frame)
     auto *save_button = new QPushButton(QStringLiteral("保存"), this);
     save_button->setObjectName(QStringLiteral("saveButton"));
     save_button->setToolTip(QStringLiteral("キャプチャを保存（Enter）"));
+    connect(save_button, &QPushButton::clicked, this, &ControlPanel::capture_requested);
 
     folder_button = new QPushButton(QStringLiteral("保存先変更"), this);
+    connect(folder_button, &QPushButton::clicked, this, &ControlPanel::folder_requested);
 
     auto *exit_button = new QPushButton(QStringLiteral("終了"), this);
     exit_button->setToolTip(QStringLiteral("終了（Esc）"));
@@ -133,7 +136,7 @@ void ControlPanel::closeEvent(QCloseEvent *event)
     // frame's own close, which closes the bar, is no such request.
     if (event->spontaneous()) {
         event->ignore();
-        QMetaObject::invokeMethod(owner, &QWidget::close, Qt::QueuedConnection);
+        emit close_requested();
         return;
     }
     QFrame::closeEvent(event);
@@ -183,14 +186,13 @@ void ControlPanel::on_size_selection_changed(int index)
     const bool custom = !data.isValid();
     custom_widget->setVisible(custom);
     if (custom) {
-        owner->size_mode = SIZE_MODE_CUSTOM;
-        owner->_save_settings();
+        emit custom_item_chosen();
     } else {
         const QSize size = data.toSize();
-        owner->set_capture_size(size.width(), size.height(), SIZE_MODE_PRESET);
+        emit size_chosen(size.width(), size.height(), SIZE_MODE_PRESET);
     }
-    adjustSize();
-    owner->position_control_bar();
+    take_preferred_size();
+    emit placement_needed();
 }
 
 bool ControlPanel::_read_entry(const QLineEdit *edit, int *value) const
@@ -210,13 +212,10 @@ void ControlPanel::apply_custom_size()
     int width = 0;
     int height = 0;
     if (!_read_entry(width_edit, &width) || !_read_entry(height_edit, &height)) {
-        show_notification(QString::number(MIN_CAPTURE_SIZE) + QStringLiteral("～") +
-                              QString::number(MAX_CAPTURE_SIZE) +
-                              QStringLiteral(" の整数を入力してください"),
-                          true);
+        show_notification(messages::size_out_of_range(), true);
         return;
     }
-    owner->set_capture_size(width, height, SIZE_MODE_CUSTOM);
+    emit size_chosen(width, height, SIZE_MODE_CUSTOM);
 }
 
 void ControlPanel::update_values(int width, int height, const QString &folder, const QString &mode)
@@ -237,14 +236,16 @@ void ControlPanel::update_values(int width, int height, const QString &folder, c
     const int custom_index = size_combo->count() - 1;
     const int target = preset_index >= 0 ? preset_index : custom_index;
 
-    const bool blocked = size_combo->blockSignals(true);
-    size_combo->setCurrentIndex(target);
-    size_combo->blockSignals(blocked);
+    {
+        // Showing a value is no choice of the user's.
+        const QSignalBlocker blocker(size_combo);
+        size_combo->setCurrentIndex(target);
+    }
 
     custom_widget->setVisible(target == custom_index);
     folder_button->setToolTip(QStringLiteral("保存先を変更\n現在: ") +
                               QDir::toNativeSeparators(folder));
-    adjustSize();
+    take_preferred_size();
 }
 
 void ControlPanel::show_notification(const QString &text, bool error)
@@ -256,9 +257,9 @@ void ControlPanel::show_notification(const QString &text, bool error)
     notification->setText(text);
     notification->setToolTip(text);
     notification->show();
-    adjustSize();
+    take_preferred_size();
     // The placement fits the message to the screen's width.
-    owner->position_control_bar();
+    emit placement_needed();
     // Earlier messages' timers stay: the first one to fire hides whatever is shown then.
     QTimer::singleShot(NOTIFICATION_MS, this, &ControlPanel::_hide_notification);
 }
@@ -283,11 +284,22 @@ void ControlPanel::fit_notification(int available_width)
     }
 }
 
+void ControlPanel::take_preferred_size()
+{
+    // Not adjustSize: that holds a window to two thirds of its screen, and a wide message would
+    // then take its room from the size list. The message is fitted to the screen beforehand.
+    ensurePolished();
+    const QSize preferred = sizeHint();
+    if (layout())
+        layout()->activate();
+    resize(preferred);
+}
+
 void ControlPanel::_hide_notification()
 {
     notification->setToolTip(QString());
     notification->clear();
     notification->hide();
-    adjustSize();
-    owner->position_control_bar();
+    take_preferred_size();
+    emit placement_needed();
 }

@@ -4,6 +4,8 @@
 // rule is scoped to the bar, so that widgets the toolkit draws for the frame, such as its own
 // folder chooser, keep the platform's look. The labels' size is in points, so that it follows
 // the desktop's font resolution as the other widgets' text does (8.25 pt is 11 px at 96 dpi).
+// The size list's arrow has no button of its own (the list draws the bare arrow, see
+// SizeList), and its rows' own rules give the selection its blue on every platform.
 inline constexpr const char *STYLE_SHEET = R"(
 QFrame#controlPanel {
     background: #191c22;
@@ -56,6 +58,10 @@ QFrame#controlPanel QComboBox {
     padding: 4px 7px;
     min-height: 20px;
 }
+QFrame#controlPanel QComboBox::drop-down {
+    border: none;
+    width: 16px;
+}
 QFrame#controlPanel QComboBox QFrame {
     background: #303640;
     border: 1px solid #7a8492;
@@ -64,6 +70,15 @@ QFrame#controlPanel QComboBox QAbstractItemView {
     color: #ffffff;
     background: #303640;
     border: none;
+    outline: none;
     selection-background-color: #1769aa;
+}
+QFrame#controlPanel QComboBox QAbstractItemView::item {
+    padding: 4px 7px;
+    border: none;
+}
+QFrame#controlPanel QComboBox QAbstractItemView::item:selected {
+    color: #ffffff;
+    background: #1769aa;
 }
 )";

@@ -5,6 +5,5 @@ UnsupportedScreenGrabber::UnsupportedScreenGrabber(const QString &platform) : _p
 
 GrabResult UnsupportedScreenGrabber::grab(const QRect &)
 {
-    return {QImage(), QStringLiteral("この環境（%1）では画面をキャプチャできません")
-                          .arg(_platform.isEmpty() ? QStringLiteral("unknown") : _platform)};
+    return {QImage(), {GrabFailure::Cause::NoGrabber, _platform}};
 }

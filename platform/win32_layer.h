@@ -25,6 +25,31 @@ inline constexpr std::intptr_t taskbar_ex_style(std::intptr_t style)
     return (style & ~WS_EX_TOOLWINDOW_BIT) | WS_EX_APPWINDOW_BIT;
 }
 
+// An error the system reported: its code (GetLastError's) and its own words for it, UTF-8 in
+// the user's language; text is empty where the system has no words for the code.
+struct SystemError
+{
+    unsigned long code = 0;
+    std::string text;
+};
+
+// Why grab_screen failed; the program's words for it are the messages unit's.
+enum class GrabFault {
+    None,
+    EmptyBox,        // no pixels asked for, or nowhere to put them
+    NoMemory,        // no bitmap of the box's size
+    NoScreenContext, // the screen's drawing context is not available
+    NoCopyContext,   // no drawing context to copy into
+    CopyFailed,      // the copy itself failed; system says why
+    Unavailable,     // not on Windows
+};
+
+struct GrabError
+{
+    GrabFault fault = GrabFault::None;
+    SystemError system;
+};
+
 // Looks up an entry point that a Windows version may lack ("shcore.dll",
 // "SetProcessDpiAwareness"); nullptr when the module or the name is missing. Tests put fakes in
 // its place to follow the fallbacks; nullptr restores the system's lookup.
@@ -50,8 +75,7 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
 
 // Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height
 // 32-bit values, top-down, 0xffRRGGBB. Parts beyond the virtual desktop come back black.
-bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
-                 std::string *error);
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels, GrabError *error);
 
 // The screen position of the window's client area's top-left corner, as the window system
 // holds it; false when the handle is no window.
@@ -66,6 +90,6 @@ void flush_compositor();
 void attach_parent_console();
 
 // Renames from to to unless to exists; never replaces a file.
-bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error);
+bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error);
 
 } // namespace win32

@@ -24,10 +24,10 @@ bool keep_size_on_dpi_change(void *, int, int, std::intptr_t *)
     return false;
 }
 
-bool grab_screen(int, int, int, int, std::uint32_t *, std::string *error)
+bool grab_screen(int, int, int, int, std::uint32_t *, GrabError *error)
 {
     if (error)
-        *error = "the Windows screen copy is not available on this platform";
+        *error = {GrabFault::Unavailable, {}};
     return false;
 }
 
@@ -40,10 +40,11 @@ void flush_compositor() {}
 
 void attach_parent_console() {}
 
-bool move_file_no_replace(const wchar_t *, const wchar_t *, std::string *error)
+bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
 {
+    // Windows' ERROR_CALL_NOT_IMPLEMENTED.
     if (error)
-        *error = "not available on this platform";
+        *error = {120, {}};
     return false;
 }
 

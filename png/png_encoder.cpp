@@ -14,19 +14,19 @@
 namespace {
 
 // Writes all of data, however the device splits it up; the device's error text otherwise.
-QString write_all(QIODevice *device, const char *data, qint64 size)
+PngFailure write_all(QIODevice *device, const char *data, qint64 size)
 {
     while (size > 0) {
         const qint64 written = device->write(data, size);
         if (written <= 0)
-            return device->errorString();
+            return {PngFailure::Cause::Device, device->errorString()};
         data += written;
         size -= written;
     }
-    return QString();
+    return {};
 }
 
-QString write_chunk(QIODevice *device, const char *type, const QByteArray &data)
+PngFailure write_chunk(QIODevice *device, const char *type, const QByteArray &data)
 {
     QByteArray chunk(8, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(data.size()), chunk.data());
@@ -38,11 +38,11 @@ QString write_chunk(QIODevice *device, const char *type, const QByteArray &data)
     return write_all(device, chunk.constData(), chunk.size());
 }
 
-QString write_header(QIODevice *device, int width, int height, const PngTextChunks &texts)
+PngFailure write_header(QIODevice *device, int width, int height, const PngTextChunks &texts)
 {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
-    QString error = write_all(device, signature, 8);
-    if (!error.isEmpty())
+    PngFailure error = write_all(device, signature, 8);
+    if (error.failed())
         return error;
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(width), header.data());
@@ -51,7 +51,7 @@ QString write_header(QIODevice *device, int width, int height, const PngTextChun
     header[9] = 2; // colour type: RGB
     error = write_chunk(device, "IHDR", header);
     for (const auto &[keyword, text] : texts) {
-        if (!error.isEmpty())
+        if (error.failed())
             break;
         error = write_chunk(device, "tEXt", keyword + '\0' + text);
     }
@@ -83,15 +83,16 @@ int PngEncoder::thread_count(int width, int height) const
     return int(std::clamp<qsizetype>(strips, 1, std::min(cores, MAX_THREADS)));
 }
 
-QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const
+PngFailure PngEncoder::encode(const QImage &image, const PngTextChunks &texts,
+                              QIODevice *device) const
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return QStringLiteral("画像が空です");
+        return {PngFailure::Cause::EmptyImage, QString()};
     const QImage source = image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
-        return QStringLiteral("画像を変換するメモリがありません");
+        return {PngFailure::Cause::NoMemoryToConvert, QString()};
 
     PixelRows picture;
     picture.bits = source.constBits();
@@ -106,14 +107,14 @@ QString PngEncoder::encode(const QImage &image, const PngTextChunks &texts, QIOD
     settings.rows_per_strip = int(
         std::clamp<qsizetype>(_options.strip_bytes / picture.filtered_bytes(), 1, picture.height));
 
-    QString error = write_header(device, picture.width, picture.height, texts);
-    if (!error.isEmpty())
+    PngFailure error = write_header(device, picture.width, picture.height, texts);
+    if (error.failed())
         return error;
     StripQueue queue(picture, settings);
     error =
         queue.run([device](const char *data, qint64 size) { return write_all(device, data, size); },
                   thread_count(picture.width, picture.height));
-    if (!error.isEmpty())
+    if (error.failed())
         return error;
     return write_chunk(device, "IEND", QByteArray());
 }

@@ -39,9 +39,9 @@ public:
     explicit PngEncoder(const Options &options) : _options(options) {}
 
     // Writes image (any format; an RGB32 image is read in place) with texts as tEXt chunks
-    // (Latin-1 keyword and text). Returns an empty text on success, else why it failed: the
-    // device's own error text for a failed or short write.
-    QString encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const;
+    // (Latin-1 keyword and text). Cause::None on success, else why it failed: Device, with the
+    // device's own error text, for a failed or short write.
+    PngFailure encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const;
 
     // The threads that encode would use for height rows of width pixels.
     int thread_count(int width, int height) const;

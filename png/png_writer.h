@@ -12,6 +12,24 @@ class QIODevice;
 // tEXt chunks in file order, as Latin-1 keyword and text.
 using PngTextChunks = QList<std::pair<QByteArray, QByteArray>>;
 
-// Writes image as an opaque 8-bit RGB PNG with texts to device. Returns an empty text on
-// success, else a description of the failure (the device's own error where it has one).
-QString write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts);
+// Why a PNG could not be written; the messages unit puts it into words.
+struct PngFailure
+{
+    enum class Cause {
+        None,
+        EmptyImage,
+        NoMemoryToConvert,     // the picture could not be turned into 8-bit RGB
+        CompressionNotStarted, // the deflate codec refused to start
+        CompressionFailed,
+        NoMemoryToCompress,
+        Device, // detail: the device's own error text
+    };
+
+    Cause cause = Cause::None;
+    QString detail = {};
+
+    bool failed() const { return cause != Cause::None; }
+};
+
+// Writes image as an opaque 8-bit RGB PNG with texts to device; Cause::None on success.
+PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts);

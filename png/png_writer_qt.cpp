@@ -4,7 +4,7 @@
 #include <QImageWriter>
 
 // Only built where zlib is missing: Qt's own writer, slower but the same kind of file.
-QString write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts)
+PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts)
 {
     // The desktop has no alpha: an RGB32 image is written as 8-bit RGB.
     QImage opaque = image.format() == QImage::Format_RGB32
@@ -16,8 +16,8 @@ QString write_png(const QImage &image, QIODevice *device, const PngTextChunks &t
     const bool written = writer.write(opaque);
     auto *file = qobject_cast<QFileDevice *>(device);
     if (written && (!file || file->flush()))
-        return QString();
+        return {};
     if (file && file->error() != QFileDevice::NoError)
-        return file->errorString();
-    return writer.errorString();
+        return {PngFailure::Cause::Device, file->errorString()};
+    return {PngFailure::Cause::Device, writer.errorString()};
 }

@@ -32,7 +32,7 @@ StripQueue::StripQueue(const PixelRows &picture, const StripSettings &settings)
     }
 }
 
-QString StripQueue::run(const Sink &write, int threads)
+PngFailure StripQueue::run(const Sink &write, int threads)
 {
     threads = std::clamp<int>(threads, 1, int(_strips.size()));
     _ahead = size_t(threads) + 1;
@@ -41,8 +41,8 @@ QString StripQueue::run(const Sink &write, int threads)
         EncoderThreads::start(_helpers, [this] { _help(); });
 
     uint32_t adler = 1;
-    QString error;
-    for (size_t i = 0; i < _strips.size() && error.isEmpty(); ++i) {
+    PngFailure error;
+    for (size_t i = 0; i < _strips.size() && !error.failed(); ++i) {
         // While the next strip to write is in the works elsewhere, this thread takes one too.
         std::unique_lock lock(_mutex);
         size_t index = 0;
@@ -57,12 +57,12 @@ QString StripQueue::run(const Sink &write, int threads)
             }
         }
         lock.unlock();
-        error = _strips[i].error;
-        if (error.isEmpty())
+        error = {_strips[i].failure, QString()};
+        if (!error.failed())
             error = _write(write, &_strips[i], &adler, i + 1 == _strips.size());
         lock.lock();
         _written = i + 1;
-        _stop = !error.isEmpty();
+        _stop = error.failed();
         _changed.notify_all();
     }
     // The helpers still reach into this queue until each has seen that nothing is left.
@@ -110,7 +110,7 @@ void StripQueue::_compress(Strip *strip) const
     RowFilter filter(_picture, _settings.filter);
     StripDeflater deflater(_settings.level);
     if (!deflater.started()) {
-        strip->error = QStringLiteral("圧縮を始められません");
+        strip->failure = PngFailure::Cause::CompressionNotStarted;
         return;
     }
     // Room for the worst case and both checksums; what stays unwritten costs nothing.
@@ -135,7 +135,7 @@ void StripQueue::_compress(Strip *strip) const
         for (int row = from; row < strip->first_row; ++row)
             filter.filter(row, above.data() + row_bytes * size_t(row - from));
         if (!deflater.prime(above.data(), above.size())) {
-            strip->error = QStringLiteral("圧縮に失敗しました");
+            strip->failure = PngFailure::Cause::CompressionFailed;
             return;
         }
     }
@@ -154,7 +154,7 @@ void StripQueue::_compress(Strip *strip) const
     if (ok)
         ok = deflater.finish(last, &strip->chunk);
     if (!ok) {
-        strip->error = QStringLiteral("圧縮に失敗しました");
+        strip->failure = PngFailure::Cause::CompressionFailed;
         return;
     }
     strip->raw_bytes = raw;
@@ -168,12 +168,12 @@ void StripQueue::_compress_safely(Strip *strip) const
         _compress(strip);
     } catch (const std::bad_alloc &) {
         strip->chunk.release();
-        strip->error = QStringLiteral("圧縮用のメモリを確保できません");
+        strip->failure = PngFailure::Cause::NoMemoryToCompress;
     }
 }
 
 // Completes a strip's chunk and writes it; the last one also carries the stream's checksum.
-QString StripQueue::_write(const Sink &write, Strip *strip, uint32_t *adler, bool last) const
+PngFailure StripQueue::_write(const Sink &write, Strip *strip, uint32_t *adler, bool last) const
 {
     *adler = png_adler32_combine(*adler, strip->adler, strip->raw_bytes);
     if (last) {
@@ -186,7 +186,7 @@ QString StripQueue::_write(const Sink &write, Strip *strip, uint32_t *adler, boo
     uint8_t crc[4];
     qToBigEndian<quint32>(strip->crc, crc);
     strip->chunk.append(crc, 4);
-    const QString error =
+    const PngFailure error =
         write(reinterpret_cast<const char *>(strip->chunk.data()), qint64(strip->chunk.size()));
     strip->chunk.release();
     return error;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "chunk_buffer.h"
+#include "png_writer.h"
 #include "row_filter.h"
 
 // How a picture's rows are filtered and compressed.
@@ -28,12 +27,12 @@ class StripQueue
 public:
     StripQueue(const PixelRows &picture, const StripSettings &settings);
 
-    // Takes bytes to write; gives an empty text, or why they could not be written.
-    using Sink = std::function<QString(const char *data, qint64 size)>;
+    // Takes bytes to write; says why they could not be written, if they could not.
+    using Sink = std::function<PngFailure(const char *data, qint64 size)>;
 
     // Compresses every strip on threads threads (this one included) and hands the chunks to
-    // write in order. An empty text on success, else why it failed.
-    QString run(const Sink &write, int threads);
+    // write in order. Cause::None on success, else why it failed.
+    PngFailure run(const Sink &write, int threads);
 
 private:
     struct Strip
@@ -45,14 +44,14 @@ private:
         uint32_t adler = 1; // of the filtered rows
         uint64_t raw_bytes = 0;
         bool ready = false;
-        QString error;
+        PngFailure::Cause failure = PngFailure::Cause::None;
     };
 
     bool _take(size_t *index);
     void _help();
     void _compress(Strip *strip) const;
     void _compress_safely(Strip *strip) const;
-    QString _write(const Sink &write, Strip *strip, uint32_t *adler, bool last) const;
+    PngFailure _write(const Sink &write, Strip *strip, uint32_t *adler, bool last) const;
 
     const PixelRows &_picture;
     const StripSettings _settings;

@@ -12,6 +12,7 @@
 #include "capture_names.h"
 #include "file_claim.h"
 #include "output_folder.h"
+#include "save_steps.h"
 
 namespace {
 
@@ -23,28 +24,29 @@ bool disk_nearly_full(const QString &folder, qint64 needed)
     return storage.isValid() && storage.bytesAvailable() < std::max<qint64>(needed, 1 << 20);
 }
 
-QString open_failure(const QTemporaryFile &temp, const QString &folder)
+SaveFailure open_failure(const QTemporaryFile &temp, const QString &folder)
 {
-    const QString native = QDir::toNativeSeparators(folder);
+    using Cause = SaveFailure::Cause;
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("保存先のフォルダがありません: %1").arg(native);
+        return {.cause = Cause::FolderMissing, .path = folder};
     if (QStorageInfo(folder).isReadOnly())
-        return QStringLiteral("読み取り専用のドライブには保存できません: %1").arg(native);
+        return {.cause = Cause::ReadOnlyDrive, .path = folder};
     if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("このフォルダに書き込む権限がありません: %1").arg(native);
+        return {.cause = Cause::NoPermission, .path = folder};
     if (disk_nearly_full(folder, 0))
-        return QStringLiteral("ディスクの空き容量が足りません: %1").arg(native);
-    return QStringLiteral("フォルダに書き込めません（%1）: %2").arg(temp.errorString(), native);
+        return {.cause = Cause::DiskFull, .path = folder};
+    return {.cause = Cause::FolderUnwritable, .path = folder, .detail = temp.errorString()};
 }
 
-QString write_failure(const QString &error, const QString &folder, const QImage &image)
+// disk_full is judged while the partial file was still there, as the write saw the disk; the
+// free space is read now, with it gone, since that is what the user has to make room from.
+SaveFailure write_failure(const PngFailure &error, const QString &folder, bool disk_full)
 {
-    const QString native = QDir::toNativeSeparators(folder);
-    if (disk_nearly_full(folder, image.sizeInBytes()))
-        return QStringLiteral("ディスクの空き容量が足りません（残り %1 KB）: %2")
-            .arg(QStorageInfo(folder).bytesAvailable() / 1024)
-            .arg(native);
-    return QStringLiteral("ファイルを書き込めません（%1）: %2").arg(error, native);
+    if (disk_full)
+        return {.cause = SaveFailure::Cause::DiskFullWhileWriting,
+                .path = folder,
+                .free_kib = QStorageInfo(folder).bytesAvailable() / 1024};
+    return {.cause = SaveFailure::Cause::WriteFailed, .path = folder, .png = error};
 }
 
 QString temporary_template(const QString &folder)
@@ -54,40 +56,39 @@ QString temporary_template(const QString &folder)
 }
 
 // Writes image completely into a new hidden file in folder and closes it; *part_path names it.
-// Empty, or why not (then nothing is left behind).
-QString write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
-                   QString *part_path)
+// Cause::None, or why not (then nothing is left behind).
+SaveFailure write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
+                       QString *part_path)
 {
+    save_step("open the temporary file");
     QTemporaryFile temp(temporary_template(folder));
     if (!temp.open())
         return open_failure(temp, folder);
-    QString error = write_png(image, &temp, png_text_chunks(info));
-    if (error.isEmpty() && !temp.flush())
-        error = temp.errorString();
-    if (error.isEmpty()) {
+    save_step("write the temporary file");
+    PngFailure error = write_png(image, &temp, png_text_chunks(info));
+    if (!error.failed() && !temp.flush())
+        error = {PngFailure::Cause::Device, temp.errorString()};
+    if (!error.failed()) {
+        give_usual_permissions(temp);
         temp.close();
         if (temp.error() != QFileDevice::NoError)
-            error = temp.errorString();
+            error = {PngFailure::Cause::Device, temp.errorString()};
     }
-    // The partial file is still there while the free space is asked for; it goes with temp.
-    if (!error.isEmpty())
-        return write_failure(error, folder, image);
+    if (error.failed()) {
+        const bool disk_full = disk_nearly_full(folder, image.sizeInBytes());
+        temp.remove();
+        return write_failure(error, folder, disk_full);
+    }
     // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
     // object goes at the end of this scope, and the file stays until it is claimed or removed.
     *part_path = temp.fileName();
     temp.setAutoRemove(false);
-    return QString();
+    return {};
 }
 
-QString claim_failure(const QString &claim_error, const QString &path)
+SaveFailure claim_failure(const SystemError &claim_error, const QString &path)
 {
-    return QStringLiteral("ファイル名を確定できません（%1）: %2")
-        .arg(claim_error, QDir::toNativeSeparators(path));
-}
-
-QString taken_failure(const QString &path)
-{
-    return QStringLiteral("同じ名前のファイルがあります: %1").arg(QDir::toNativeSeparators(path));
+    return {.cause = SaveFailure::Cause::ClaimFailed, .path = path, .system = claim_error};
 }
 
 } // namespace
@@ -95,8 +96,11 @@ QString taken_failure(const QString &path)
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
+    // Before the name is chosen, so that a placeholder a killed save left gives its name back;
+    // and before this save has a temporary file that a dead claim's could be mistaken for.
+    remove_dead_claims(folder);
     QString part_path;
-    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
+    if (const SaveFailure error = write_part(image, folder, info, &part_path); error.failed())
         return {QString(), error};
     auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
 
@@ -105,17 +109,16 @@ SavedCapture save_capture(const QImage &image, const QString &folder,
     QString candidate = next_path();
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
-        QString claim_error;
+        SystemError claim_error;
         if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
             remove_part.dismiss();
-            return {candidate, QString()};
+            return {candidate, {}};
         }
         if (!taken)
             return {QString(), claim_failure(claim_error, candidate)};
         candidate = next_path();
     }
-    return {QString(), QStringLiteral("空いているファイル名がありません: %1")
-                           .arg(QDir::toNativeSeparators(folder))};
+    return {QString(), {.cause = SaveFailure::Cause::NoFreeName, .path = folder}};
 }
 
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
@@ -129,20 +132,23 @@ SavedCapture save_capture_as(const QImage &image, const QString &path, const Cap
 {
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
-    if (const QString failure = make_output_folder(folder); !failure.isEmpty())
-        return {QString(), failure};
+    if (const FolderFailure made = make_output_folder(folder); made.failed())
+        return {QString(), {.cause = SaveFailure::Cause::Folder, .path = folder, .folder = made}};
+    remove_dead_claims(folder);
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
-        return {QString(), taken_failure(target)};
+        return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
     QString part_path;
-    if (const QString error = write_part(image, folder, info, &part_path); !error.isEmpty())
+    if (const SaveFailure error = write_part(image, folder, info, &part_path); error.failed())
         return {QString(), error};
     auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
     bool taken = false;
-    QString claim_error;
+    SystemError claim_error;
     if (claim_file_name(part_path, target, &taken, &claim_error)) {
         remove_part.dismiss();
-        return {target, QString()};
+        return {target, {}};
     }
-    return {QString(), taken ? taken_failure(target) : claim_failure(claim_error, target)};
+    if (taken)
+        return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
+    return {QString(), claim_failure(claim_error, target)};
 }

@@ -5,63 +5,116 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "claim_record.h"
+#include "save_steps.h"
+
 namespace {
 
-QString errno_text(int code)
+SystemError errno_error(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return {code, QString::fromLocal8Bit(std::strerror(code))};
+}
+
+bool taken(bool *already_exists, SystemError *error)
+{
+    *already_exists = true;
+    *error = errno_error(EEXIST);
+    return false;
+}
+
+// Last resort, where the file system neither links nor renames without replacing (some FUSE
+// and network file systems): an empty placeholder of our own claims the name, then the
+// finished file is renamed over it. A kill in between would leave the placeholder, so the
+// claim is recorded first and the next save into the folder clears it away.
+bool claim_through_placeholder(const QString &temp_path, const QString &final_path,
+                               bool *already_exists, SystemError *error)
+{
+    const QByteArray from = QFile::encodeName(temp_path);
+    const QByteArray to = QFile::encodeName(final_path);
+    save_step("record the claim");
+    const ClaimRecord record(temp_path, final_path);
+    if (!record.ok()) {
+        *error = record.error();
+        return false;
+    }
+    save_step("make the placeholder");
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *already_exists = errno == EEXIST;
+        *error = errno_error(errno);
+        return false;
+    }
+    ::close(fd);
+    save_step("rename over the placeholder");
+    if (::rename(from.constData(), to.constData()) != 0) {
+        *error = errno_error(errno);
+        ::unlink(to.constData());
+        return false;
+    }
+    save_step("remove the record");
+    return true;
+}
+
+// What the umask is, read where Linux shows it: setting it to learn it would change it for
+// every thread of the process for a moment.
+std::optional<mode_t> current_umask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("Umask:"))
+            continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok)
+            return mode_t(mask & 0777);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
-                     QString *error)
+                     SystemError *error)
 {
     *already_exists = false;
     const QByteArray from = QFile::encodeName(temp_path);
     const QByteArray to = QFile::encodeName(final_path);
-    // The temporary file was made private; the capture gets the user's usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(from.constData(), 0666 & ~mask);
     // link() creates the name only if it does not exist yet: the check and the claim are one.
+    save_step("link the final name");
     if (::link(from.constData(), to.constData()) == 0) {
+        save_step("remove the temporary name");
         ::unlink(from.constData());
         return true;
     }
-    if (errno == EEXIST) {
-        *already_exists = true;
-        *error = errno_text(errno);
-        return false;
-    }
+    if (errno == EEXIST)
+        return taken(already_exists, error);
 #ifdef RENAME_NOREPLACE
-    // File systems without hard links (FAT, some network mounts) may still rename without
-    // replacing, again in one step.
+    // File systems without hard links (FAT, exFAT) may still rename without replacing, again
+    // in one step.
+    save_step("rename without replacing");
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno == EEXIST) {
-        *already_exists = true;
-        *error = errno_text(errno);
-        return false;
-    }
+    if (errno == EEXIST)
+        return taken(already_exists, error);
 #endif
-    // Last resort: claim the name with an empty file of our own, then rename the finished file
-    // over that placeholder.
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *already_exists = errno == EEXIST;
-        *error = errno_text(errno);
-        return false;
-    }
-    ::close(fd);
-    if (::rename(from.constData(), to.constData()) != 0) {
-        *error = errno_text(errno);
-        ::unlink(to.constData());
-        return false;
-    }
-    return true;
+    return claim_through_placeholder(temp_path, final_path, already_exists, error);
+}
+
+void give_usual_permissions(QFileDevice &file)
+{
+    // Where the umask can't be read the file stays private, the safe side.
+    if (const std::optional<mode_t> mask = current_umask())
+        ::fchmod(file.handle(), 0666 & ~*mask);
+}
+
+void remove_dead_claims(const QString &folder)
+{
+    ClaimRecord::remove_dead(folder);
 }

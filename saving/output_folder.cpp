@@ -7,25 +7,24 @@
 #include <filesystem>
 #include <system_error>
 
-QString default_output_folder()
-{
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
-}
-
 namespace {
 
-// The cause of a failed folder creation, in the words the user reads.
-QString folder_error_cause(const std::error_code &code)
+// The cause of a failed folder creation: one the user can act on, or the system's words.
+FolderFailure not_created(const QString &folder, const std::error_code &code)
 {
+    using Reason = FolderFailure::Reason;
+    const auto failure = [&folder](Reason reason, const QString &detail = QString()) {
+        return FolderFailure{FolderFailure::Cause::NotCreated, folder, reason, detail};
+    };
     if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
-        return QStringLiteral("書き込む権限がありません");
+        return failure(Reason::NoPermission);
     if (code == std::errc::read_only_file_system)
-        return QStringLiteral("読み取り専用のドライブです");
+        return failure(Reason::ReadOnly);
     if (code == std::errc::filename_too_long)
-        return QStringLiteral("名前が長すぎます");
+        return failure(Reason::NameTooLong);
     if (code == std::errc::no_space_on_device)
-        return QStringLiteral("ディスクの空き容量が足りません");
-    return QString::fromLocal8Bit(code.message());
+        return failure(Reason::DiskFull);
+    return failure(Reason::System, QString::fromLocal8Bit(code.message()));
 }
 
 bool has_overlong_name(const QString &path)
@@ -37,30 +36,29 @@ bool has_overlong_name(const QString &path)
 
 } // namespace
 
-QString make_output_folder(const QString &folder)
+FolderFailure make_output_folder(const QString &folder)
 {
-    const QString native = QDir::toNativeSeparators(folder);
     const QFileInfo info(folder);
     if (info.isDir())
-        return QString();
+        return {};
     if (info.exists())
-        return QStringLiteral("保存先がフォルダではなくファイルです: %1").arg(native);
+        return {FolderFailure::Cause::IsFile, folder};
     // Find the first entry of the path that exists but is no folder: that is why creation fails.
     QString parent = QFileInfo(folder).absolutePath();
     while (!QFileInfo(parent).exists() && QFileInfo(parent).absolutePath() != parent)
         parent = QFileInfo(parent).absolutePath();
     if (QFileInfo(parent).exists() && !QFileInfo(parent).isDir())
-        return QStringLiteral("フォルダの途中にファイルがあります: %1")
-            .arg(QDir::toNativeSeparators(parent));
+        return {FolderFailure::Cause::FileInPath, parent};
     // std::filesystem says why a folder can't be made, which QDir::mkpath does not.
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
     if (code || !QFileInfo(folder).isDir()) {
-        QString cause = code ? folder_error_cause(code) : QStringLiteral("原因不明");
         // Windows reports a name over its 255 characters as a missing path.
         if (has_overlong_name(folder))
-            cause = folder_error_cause(std::make_error_code(std::errc::filename_too_long));
-        return QStringLiteral("フォルダを作成できません（%1）: %2").arg(cause, native);
+            return not_created(folder, std::make_error_code(std::errc::filename_too_long));
+        if (code)
+            return not_created(folder, code);
+        return {FolderFailure::Cause::NotCreated, folder};
     }
-    return QString();
+    return {};
 }

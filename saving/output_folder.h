@@ -2,8 +2,24 @@
 
 #include <QString>
 
-// Where captures go unless another folder was chosen: "Pictures/Screenshots" in the home folder.
-QString default_output_folder();
+// Why an output folder could not be made; the messages unit puts it into words.
+struct FolderFailure
+{
+    enum class Cause {
+        None,
+        IsFile,     // path: a file stands where the folder should be
+        FileInPath, // path: the file on the way to it
+        NotCreated, // path: the folder; reason says why
+    };
+    enum class Reason { Unknown, NoPermission, ReadOnly, NameTooLong, DiskFull, System };
 
-// Makes sure folder exists, creating every missing parent; empty on success, else why not.
-QString make_output_folder(const QString &folder);
+    Cause cause = Cause::None;
+    QString path = {};
+    Reason reason = Reason::Unknown;
+    QString detail = {}; // for Reason::System: the system's own words
+
+    bool failed() const { return cause != Cause::None; }
+};
+
+// Makes sure folder exists, creating every missing parent; Cause::None on success.
+FolderFailure make_output_folder(const QString &folder);

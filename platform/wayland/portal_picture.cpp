@@ -15,15 +15,12 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
     for (const QRect &screen : screens)
         layout |= screen;
     if (picture.isNull() || layout.isEmpty())
-        return {QImage(), QStringLiteral("ポータルの画像を読めませんでした")};
+        return {QImage(), {GrabFailure::Cause::PortalPictureUnreadable}};
     if (picture.width() < layout.width() || picture.height() < layout.height())
         return {QImage(),
-                QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）より小さく、"
-                               "枠の中を切り出せません")
-                    .arg(picture.width())
-                    .arg(picture.height())
-                    .arg(layout.width())
-                    .arg(layout.height())};
+                {.cause = GrabFailure::Cause::PortalPictureTooSmall,
+                 .picture = picture.size(),
+                 .layout = layout.size()}};
     // At a fractional output scale, XWayland's screen is the output's logical size rounded
     // down (its width to a multiple of 8), so the picture reaches a few device pixels beyond it
     // on one side: the smaller ratio is the scale. A greater excess is another picture.
@@ -34,11 +31,9 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
         std::max((scale_x - scale) * layout.width(), (scale_y - scale) * layout.height());
     if (excess > 8 * scale + 1)
         return {QImage(),
-                QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）と縦横比が合いません")
-                    .arg(picture.width())
-                    .arg(picture.height())
-                    .arg(layout.width())
-                    .arg(layout.height())};
+                {.cause = GrabFailure::Cause::PortalPictureMisshapen,
+                 .picture = picture.size(),
+                 .layout = layout.size()}};
 
     const auto to_device = [&](const QRect &rect) {
         const QPoint origin = rect.topLeft() - layout.topLeft();
@@ -46,11 +41,17 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
         return QRect(int(std::lround(origin.x() * scale)), int(std::lround(origin.y() * scale)),
                      size.width(), size.height());
     };
-    const QRect device_box = to_device(box);
+    // A box wholly beyond the screens' bounds is all black; one that reaches into them lies
+    // near them, so the mapping to the picture's pixels stays far from the int limits.
+    const bool meets_screens = !overlap(box, layout).isEmpty();
+    const QRect device_box =
+        meets_screens ? to_device(box) : QRect(QPoint(), device_size(box, scale));
     QImage image(device_box.size(), QImage::Format_RGB32);
     if (image.isNull())
-        return {QImage(), QStringLiteral("画像のメモリを確保できません")};
+        return {QImage(), {GrabFailure::Cause::NoMemory}};
     image.fill(Qt::black);
+    if (!meets_screens)
+        return {image, {}, scale};
     // Only what lies on a screen is copied: gaps between outputs may be transparent in the
     // picture, and beyond every screen is black as on every other platform.
     QPainter painter(&image);
@@ -61,7 +62,7 @@ GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens
             painter.drawImage(part.topLeft() - device_box.topLeft(), picture, part);
     }
     painter.end();
-    return {image, QString(), scale};
+    return {image, {}, scale};
 }
 
 bool is_disposable_portal_file(const QString &path, const QDateTime &request_start)

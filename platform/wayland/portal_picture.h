@@ -13,8 +13,8 @@
 
 // The portal's picture shows the whole layout (the bounding box of screens, in global
 // coordinates) in the outputs' device pixels: a uniform multiple of the layout's size. Cuts the
-// device pixels under box out of it; what of box lies beyond every screen is black. Fails in
-// words where the picture is smaller than the layout or not a uniform multiple of it.
+// device pixels under box out of it; what of box lies beyond every screen is black. Fails where
+// the picture is smaller than the layout or not a uniform multiple of it.
 GrabResult cut_portal_picture(const QImage &picture, const QList<QRect> &screens, const QRect &box);
 
 // Whether the file the portal returned is a temporary file that this request created, which

@@ -59,32 +59,35 @@ public:
     GrabResult grab(const QRect &box) override;
 
 private:
-    // Asks for the picture; its file's path, or the failure in error.
-    QString _request_picture(QString *error);
+    // Asks for the picture; its file's path, or empty with the failure.
+    QString _request_picture(GrabFailure *failure);
 };
 
-QString call_failure(const QDBusError &error)
+GrabFailure timed_out()
+{
+    return {.cause = GrabFailure::Cause::PortalTimedOut, .number = PORTAL_TIMEOUT_MS / 1000};
+}
+
+GrabFailure call_failure(const QDBusError &error)
 {
     const QDBusError::ErrorType type = error.type();
     if (type == QDBusError::ServiceUnknown)
-        return QStringLiteral("デスクトップのポータル（%1）がありません").arg(PORTAL_SERVICE);
+        return {GrabFailure::Cause::NoPortal, PORTAL_SERVICE};
     if (type == QDBusError::UnknownInterface || type == QDBusError::UnknownMethod ||
         type == QDBusError::UnknownObject)
-        return QStringLiteral("デスクトップのポータルにスクリーンショットの機能（%1）がありません")
-            .arg(SCREENSHOT_INTERFACE);
+        return {GrabFailure::Cause::PortalLacksScreenshot, SCREENSHOT_INTERFACE};
     if (type == QDBusError::NoReply || type == QDBusError::Timeout)
-        return QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした")
-            .arg(PORTAL_TIMEOUT_MS / 1000);
-    return QStringLiteral("デスクトップのポータルがエラーを返しました（%1）").arg(error.message());
+        return timed_out();
+    return {.cause = GrabFailure::Cause::PortalError, .detail = error.message()};
 }
 
-QString response_failure(uint code)
+GrabFailure response_failure(uint code)
 {
     if (code == 1)
-        return QStringLiteral("スクリーンショットが許可されませんでした");
+        return {GrabFailure::Cause::PortalRefused};
     if (code == 2)
-        return QStringLiteral("デスクトップのポータルがスクリーンショットを中止しました");
-    return QStringLiteral("デスクトップのポータルが応答コード %1 を返しました").arg(code);
+        return {GrabFailure::Cause::PortalCancelled};
+    return {.cause = GrabFailure::Cause::PortalResponse, .number = code};
 }
 
 // The request object's path is fixed by our unique bus name and the token, so the signal can
@@ -96,11 +99,11 @@ QString request_path(const QDBusConnection &bus, const QString &token)
     return PORTAL_PATH + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
-QString PortalScreenGrabber::_request_picture(QString *error)
+QString PortalScreenGrabber::_request_picture(GrabFailure *failure)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        *error = QStringLiteral("D-Bus のセッションバスに接続できません");
+        *failure = {GrabFailure::Cause::NoSessionBus};
         return QString();
     }
     const QString token =
@@ -128,7 +131,7 @@ QString PortalScreenGrabber::_request_picture(QString *error)
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&receiver, &ResponseReceiver::received, &loop, &QEventLoop::quit);
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, PORTAL_TIMEOUT_MS));
-    QString call_error;
+    GrabFailure call_error;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
         QDBusPendingReply<QDBusObjectPath> reply = watcher;
         if (reply.isError()) {
@@ -150,8 +153,8 @@ QString PortalScreenGrabber::_request_picture(QString *error)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     subscribe(handle, false);
 
-    if (!call_error.isEmpty()) {
-        *error = call_error;
+    if (call_error.failed()) {
+        *failure = call_error;
         return QString();
     }
     if (!receiver.answered) {
@@ -159,17 +162,16 @@ QString PortalScreenGrabber::_request_picture(QString *error)
         bus.call(QDBusMessage::createMethodCall(PORTAL_SERVICE, handle, REQUEST_INTERFACE,
                                                 QStringLiteral("Close")),
                  QDBus::NoBlock);
-        *error = QStringLiteral("デスクトップのポータルが %1 秒以内に応答しませんでした")
-                     .arg(PORTAL_TIMEOUT_MS / 1000);
+        *failure = timed_out();
         return QString();
     }
     if (receiver.code != 0) {
-        *error = response_failure(receiver.code);
+        *failure = response_failure(receiver.code);
         return QString();
     }
     const QUrl uri(receiver.results.value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile()) {
-        *error = QStringLiteral("デスクトップのポータルが画像のファイルを返しませんでした");
+        *failure = {GrabFailure::Cause::PortalGaveNoFile};
         return QString();
     }
     return uri.toLocalFile();
@@ -178,10 +180,10 @@ QString PortalScreenGrabber::_request_picture(QString *error)
 GrabResult PortalScreenGrabber::grab(const QRect &box)
 {
     const QDateTime request_start = QDateTime::currentDateTime();
-    QString error;
-    const QString path = _request_picture(&error);
+    GrabFailure failure;
+    const QString path = _request_picture(&failure);
     if (path.isEmpty())
-        return {QImage(), error};
+        return {QImage(), failure};
 
     QImageReader reader(path);
     // The picture of a large scaled desktop passes Qt's default limit of 256 MiB.
@@ -190,8 +192,7 @@ GrabResult PortalScreenGrabber::grab(const QRect &box)
     if (is_disposable_portal_file(path, request_start))
         QFile::remove(path);
     if (picture.isNull())
-        return {QImage(), QStringLiteral("ポータルの画像 %1 を読めませんでした（%2）")
-                              .arg(path, reader.errorString())};
+        return {QImage(), {GrabFailure::Cause::PortalFileUnreadable, path, reader.errorString()}};
 
     return cut_portal_picture(picture, screen_geometries(), box);
 }

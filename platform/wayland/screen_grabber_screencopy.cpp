@@ -187,7 +187,7 @@ GrabResult ScreencopyGrabber::grab(const QRect &box)
 {
     // One output per copy: a box across outputs, or beyond them, is the fallback's.
     for (const QRect &screen : screen_geometries()) {
-        if (!screen.contains(box))
+        if (overlap(box, screen) != box)
             continue;
         GrabResult result = _copy(box, screen);
         if (!result.image.isNull())
@@ -196,7 +196,7 @@ GrabResult ScreencopyGrabber::grab(const QRect &box)
     }
     if (_fallback)
         return _fallback->grab(box);
-    return {QImage(), QStringLiteral("コンポジターから画面の画像を取得できませんでした")};
+    return {QImage(), {GrabFailure::Cause::CompositorCopyFailed}};
 }
 
 GrabResult ScreencopyGrabber::_copy(const QRect &box, const QRect &screen)
@@ -262,7 +262,7 @@ GrabResult ScreencopyGrabber::_copy(const QRect &box, const QRect &screen)
                             static_cast<const uchar *>(pixels) + size_t(source) * frame.stride,
                             size_t(frame.width) * 4);
             }
-            result = {image, QString(), scale};
+            result = {image, {}, scale};
         }
     }
     wl_buffer_destroy(buffer);

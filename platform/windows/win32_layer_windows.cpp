@@ -54,10 +54,10 @@ template <typename Function> Function find_proc(const char *module, const char *
     return reinterpret_cast<Function>(resolver(module, name));
 }
 
-void set_error(std::string *error, const std::string &text)
+void set_fault(GrabError *error, GrabFault fault, const SystemError &system = {})
 {
     if (error)
-        *error = text;
+        *error = {fault, system};
 }
 
 std::string utf8(const wchar_t *text, int length)
@@ -70,7 +70,7 @@ std::string utf8(const wchar_t *text, int length)
     return result;
 }
 
-// The system's own words for an error code, in the user's language.
+// The system's own words for an error code, in the user's language; empty where it has none.
 std::string system_message(DWORD code)
 {
     wchar_t buffer[512];
@@ -81,8 +81,13 @@ std::string system_message(DWORD code)
                           buffer[length - 1] == L' '))
         --length;
     if (length == 0)
-        return "Windows error " + std::to_string(code);
+        return {};
     return utf8(buffer, int(length));
+}
+
+SystemError system_error(DWORD code)
+{
+    return {code, system_message(code)};
 }
 
 struct Box
@@ -102,7 +107,7 @@ Box virtual_desktop()
 // Copies the part of the screen inside `part` into the DIB's matching place; false with the
 // reason when the screen can't be read.
 bool copy_from_screen(HDC screen, const Box &box, const Box &part, int width, int height,
-                      std::uint32_t *pixels, std::string *error)
+                      std::uint32_t *pixels, GrabError *error)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -116,8 +121,7 @@ bool copy_from_screen(HDC screen, const Box &box, const Box &part, int width, in
     if (!dib || !bits) {
         if (dib)
             DeleteObject(dib);
-        set_error(error, "no memory for a " + std::to_string(width) + " x " +
-                             std::to_string(height) + " screen copy");
+        set_fault(error, GrabFault::NoMemory);
         return false;
     }
     const std::size_t count = std::size_t(width) * std::size_t(height);
@@ -133,12 +137,12 @@ bool copy_from_screen(HDC screen, const Box &box, const Box &part, int width, in
                     int(part.right - part.left), int(part.bottom - part.top), screen,
                     int(part.left), int(part.top), SRCCOPY);
         if (!ok)
-            set_error(error, "the screen could not be copied: " + system_message(GetLastError()));
+            set_fault(error, GrabFault::CopyFailed, system_error(GetLastError()));
         GdiFlush();
         SelectObject(memory, previous);
         DeleteDC(memory);
     } else {
-        set_error(error, "no drawing context for the screen copy");
+        set_fault(error, GrabFault::NoCopyContext);
     }
     if (ok) {
         // A DIB pixel is 0x00RRGGBB; the desktop is opaque.
@@ -225,11 +229,10 @@ bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t
     return false;
 }
 
-bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels,
-                 std::string *error)
+bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels, GrabError *error)
 {
     if (width <= 0 || height <= 0 || !pixels) {
-        set_error(error, "the box to copy is empty");
+        set_fault(error, GrabFault::EmptyBox);
         return false;
     }
     const Box box{left, top, (long long)left + width, (long long)top + height};
@@ -242,7 +245,7 @@ bool grab_screen(int left, int top, int width, int height, std::uint32_t *pixels
     }
     HDC screen = GetDC(nullptr);
     if (!screen) {
-        set_error(error, "the screen's drawing context is not available");
+        set_fault(error, GrabFault::NoScreenContext);
         return false;
     }
     const bool ok = copy_from_screen(screen, box, part, width, height, pixels, error);
@@ -287,16 +290,18 @@ void attach_parent_console()
         _setmode(descriptor, _O_BINARY);
 }
 
-bool move_file_no_replace(const wchar_t *from, const wchar_t *to, std::string *error)
+bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error)
 {
     if (!from || !to) {
-        set_error(error, "no file name given");
+        if (error)
+            *error = system_error(ERROR_INVALID_PARAMETER);
         return false;
     }
     // No MOVEFILE_REPLACE_EXISTING: a name that is taken makes the move fail.
     if (MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH))
         return true;
-    set_error(error, system_message(GetLastError()));
+    if (error)
+        *error = system_error(GetLastError());
     return false;
 }
 

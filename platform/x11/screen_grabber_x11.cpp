@@ -44,11 +44,6 @@ bool supported_depth(xcb_connection_t *connection, uint8_t depth)
     return (depth == 24 || depth == 32) && bits_per_pixel(connection, depth) == 32;
 }
 
-QString depth_failure(int depth)
-{
-    return QStringLiteral("この画面の色深度（%1 ビット）には対応していません").arg(depth);
-}
-
 void free_reply(void *reply)
 {
     std::free(reply);
@@ -154,24 +149,24 @@ bool X11ScreenGrabber::_grab_banded(const QRect &part, Pixels *pixels)
     return ok;
 }
 
-bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *error)
+bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, GrabFailure *failure)
 {
-    xcb_generic_error_t *failure = nullptr;
+    xcb_generic_error_t *refusal = nullptr;
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
         _connection,
         xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root_screen(_connection)->root,
                       int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()),
                       uint16_t(part.height()), ~0u),
-        &failure);
+        &refusal);
     if (!reply) {
-        const int code = failure ? failure->error_code : 0;
-        std::free(failure);
-        *error = QStringLiteral("X サーバーが画像を返しませんでした（エラー %1）").arg(code);
+        const int code = refusal ? refusal->error_code : 0;
+        std::free(refusal);
+        *failure = {.cause = GrabFailure::Cause::ServerGaveNoImage, .number = code};
         return false;
     }
     if (qsizetype(xcb_get_image_data_length(reply)) < qsizetype(part.width()) * 4 * part.height()) {
         std::free(reply);
-        *error = QStringLiteral("X サーバーの画像が足りません");
+        *failure = {GrabFailure::Cause::ServerImageShort};
         return false;
     }
     pixels->depth = reply->depth;
@@ -179,7 +174,7 @@ bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, QString *
                            qsizetype(part.width()) * 4, QImage::Format_RGB32, free_reply, reply);
     if (pixels->image.isNull()) {
         std::free(reply);
-        *error = QStringLiteral("画像のメモリを確保できません");
+        *failure = {GrabFailure::Cause::NoMemory};
         return false;
     }
     return true;
@@ -189,17 +184,17 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
 {
     xcb_screen_t *screen = root_screen(_connection);
     if (!screen)
-        return {QImage(), QStringLiteral("X サーバーの画面が見つかりません")};
+        return {QImage(), {GrabFailure::Cause::NoRootScreen}};
 
     const QList<QRect> screens = _screens();
 
     // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
     const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    const QRect part = box.intersected(root);
+    const QRect part = overlap(box, root);
     QImage image;
     if (!part.isEmpty()) {
         Pixels pixels;
-        QString error;
+        GrabFailure failure;
         const size_t bytes = size_t(part.width()) * 4 * size_t(part.height());
         Transfer transfer = Transfer::Socket;
         if (_shared_memory && _route == Route::Repeated && _grab_shared(part, &pixels))
@@ -207,10 +202,11 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
         else if (_shared_memory && _route == Route::Once && bytes > SOCKET_BYTES &&
                  _grab_banded(part, &pixels))
             transfer = Transfer::Bands;
-        else if (!_grab_socket(part, &pixels, &error))
-            return {QImage(), error};
+        else if (!_grab_socket(part, &pixels, &failure))
+            return {QImage(), failure};
         if (!supported_depth(_connection, uint8_t(pixels.depth)))
-            return {QImage(), depth_failure(pixels.depth)};
+            return {QImage(),
+                    {.cause = GrabFailure::Cause::UnsupportedDepth, .number = pixels.depth}};
         _last_transfer = transfer;
         if (part == box) {
             // The common case: the image lives in the grab's own buffer, no copy.
@@ -218,7 +214,7 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
         } else {
             image = QImage(box.size(), QImage::Format_RGB32);
             if (image.isNull())
-                return {QImage(), QStringLiteral("画像のメモリを確保できません")};
+                return {QImage(), {GrabFailure::Cause::NoMemory}};
             image.fill(Qt::black);
             const QPoint offset = part.topLeft() - box.topLeft();
             const qsizetype stride = qsizetype(part.width()) * 4;
@@ -229,11 +225,11 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     } else {
         image = QImage(box.size(), QImage::Format_RGB32);
         if (image.isNull())
-            return {QImage(), QStringLiteral("画像のメモリを確保できません")};
+            return {QImage(), {GrabFailure::Cause::NoMemory}};
         image.fill(Qt::black);
     }
     blacken_outside_screens(&image, box, screens);
-    return {image, QString()};
+    return {image};
 }
 
 std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name)
@@ -269,11 +265,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> create_windowless_grabber(QString *error)
+std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure)
 {
     auto display = std::make_unique<X11Connection>();
     if (!display->connection()) {
-        *error = display->error();
+        *failure = display->failure();
         return nullptr;
     }
     return std::make_unique<WindowlessX11Grabber>(std::move(display));

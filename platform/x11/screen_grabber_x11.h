@@ -47,7 +47,7 @@ private:
     struct Pixels;
     bool _grab_shared(const QRect &part, Pixels *pixels);
     bool _grab_banded(const QRect &part, Pixels *pixels);
-    bool _grab_socket(const QRect &part, Pixels *pixels, QString *error);
+    bool _grab_socket(const QRect &part, Pixels *pixels, GrabFailure *failure);
 
     xcb_connection_t *_connection;
     Route _route;

@@ -32,14 +32,13 @@ X11Connection::X11Connection()
 {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) {
-        _error = QStringLiteral("X サーバーが指定されていません（DISPLAY が空です）");
+        _failure = {GrabFailure::Cause::NoDisplayNamed};
         return;
     }
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        _error =
-            QStringLiteral("X サーバー %1 に接続できません").arg(QString::fromLocal8Bit(display));
+        _failure = {GrabFailure::Cause::DisplayUnreachable, QString::fromLocal8Bit(display)};
         return;
     }
     _connection = connection;

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include "grab_failure.h"
+
 struct xcb_connection_t;
 
 // A connection of the program's own to the X server named by DISPLAY, for a capture that shows
@@ -17,9 +19,9 @@ public:
     X11Connection(const X11Connection &) = delete;
     X11Connection &operator=(const X11Connection &) = delete;
 
-    // Null when the server can't be reached; error() then says why, in the user's words.
+    // Null when the server can't be reached; failure() then says why.
     xcb_connection_t *connection() const { return _connection; }
-    QString error() const { return _error; }
+    GrabFailure failure() const { return _failure; }
 
     // The monitors, listed as the toolkit lists its screens on X11: RandR's active monitors
     // where the server has RandR 1.5, else the whole root.
@@ -27,5 +29,5 @@ public:
 
 private:
     xcb_connection_t *_connection = nullptr;
-    QString _error;
+    GrabFailure _failure;
 };

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "support/fake_grabber.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,6 +41,7 @@ private slots:
     void set_capture_size();
     void swap_in_preset_mode_gives_custom();
     void close_writes_settings();
+    void works_before_the_bar_is_made();
     void shortcuts_work_in_every_window_data();
     void shortcuts_work_in_every_window();
 };
@@ -47,16 +50,16 @@ void TestCaptureFrame::first_run_on_empty_store()
 {
     IsolatedSettings store;
     CaptureFrame frame;
-    QCOMPARE(frame.capture_width, 1000);
-    QCOMPARE(frame.capture_height, 600);
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
-    QCOMPARE(QDir::cleanPath(frame.output_folder),
+    QCOMPARE(frame.capture_width(), 1000);
+    QCOMPARE(frame.capture_height(), 600);
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
+    QCOMPARE(QDir::cleanPath(frame.output_folder()),
              QDir::cleanPath(QDir::homePath() + QStringLiteral("/Pictures/Screenshots")));
     QCOMPARE(frame.pos(), virtual_top_left() + QPoint(40, 40));
     QCOMPARE(frame.size(), QSize(1006, 606));
     QCOMPARE(frame.windowTitle(), QStringLiteral("Quendrix"));
-    QVERIFY(!frame._programmatic_geometry);
-    QVERIFY(!frame._settings_save_timer->isActive());
+    QVERIFY(!frame.programmatic_geometry());
+    QVERIFY(!frame.settings_save_timer()->isActive());
     // Constructing reads the store; nothing is written before the frame is shown or changed.
     QVERIFY(!store.exists());
 }
@@ -135,11 +138,11 @@ void TestCaptureFrame::stored_values()
     IsolatedSettings store;
     store.write_raw("[General]\n" + content);
     CaptureFrame frame;
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), capture_size);
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), capture_size);
     QCOMPARE(frame.size(), capture_size + QSize(6, 6));
     QCOMPARE(frame.pos(), position);
-    QCOMPARE(frame.size_mode, mode);
-    QCOMPARE(frame.panel->width_edit->text(), QString::number(capture_size.width()));
+    QCOMPARE(frame.size_mode(), mode);
+    QCOMPARE(frame.panel()->width_edit->text(), QString::number(capture_size.width()));
 }
 
 void TestCaptureFrame::unknown_size_mode_is_written_back()
@@ -147,10 +150,11 @@ void TestCaptureFrame::unknown_size_mode_is_written_back()
     IsolatedSettings store;
     store.write_raw("[General]\nsizeMode=weird\noutputFolder=/tmp/elsewhere\n");
     CaptureFrame frame;
-    QCOMPARE(frame.output_folder, QStringLiteral("/tmp/elsewhere"));
+    QCOMPARE(frame.output_folder(), QStringLiteral("/tmp/elsewhere"));
     // Shown as a custom size, yet not changed by showing it.
-    QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
-    frame._save_settings();
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), frame.panel()->size_combo->count() - 1);
+    // The close writes every value back as the frame holds it.
+    QVERIFY(frame.close());
     QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("weird"));
     // Written in the platform's own form.
     QCOMPARE(store.stored(QStringLiteral("outputFolder")),
@@ -180,12 +184,12 @@ void TestCaptureFrame::set_capture_size()
     IsolatedSettings store;
     CaptureFrame frame;
     frame.set_capture_size(width, height, mode);
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), expected);
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), expected);
     QCOMPARE(frame.size(), expected + QSize(6, 6));
-    QCOMPARE(frame.size_mode, mode);
+    QCOMPARE(frame.size_mode(), mode);
     // A size the program sets itself is not taken for a user resize.
-    QVERIFY(!frame._programmatic_geometry);
-    QVERIFY(!frame._settings_save_timer->isActive());
+    QVERIFY(!frame.programmatic_geometry());
+    QVERIFY(!frame.settings_save_timer()->isActive());
     // Written at once, with the clamped values.
     QCOMPARE(store.stored(QStringLiteral("width")), QString::number(expected.width()));
     QCOMPARE(store.stored(QStringLiteral("height")), QString::number(expected.height()));
@@ -197,16 +201,16 @@ void TestCaptureFrame::swap_in_preset_mode_gives_custom()
     IsolatedSettings store;
     CaptureFrame frame;
     frame.set_capture_size(1280, 720, QStringLiteral("preset"));
-    QCOMPARE(frame.panel->size_combo->currentIndex(), 3);
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), 3);
     frame.swap_size();
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(720, 1280));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(720, 1280));
     QCOMPARE(frame.size(), QSize(726, 1286));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
-    QCOMPARE(frame.panel->size_combo->currentIndex(), frame.panel->size_combo->count() - 1);
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
+    QCOMPARE(frame.panel()->size_combo->currentIndex(), frame.panel()->size_combo->count() - 1);
     // Swapping back gives a preset's size, still in custom mode.
     frame.swap_size();
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1280, 720));
-    QCOMPARE(frame.size_mode, QStringLiteral("custom"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1280, 720));
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
     QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 }
 
@@ -216,19 +220,66 @@ void TestCaptureFrame::close_writes_settings()
     CaptureFrame frame;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(frame.panel->isVisible());
-    // State that nothing has written yet: only the close can put it on disk.
-    frame.capture_width = 777;
-    frame.size_mode = QStringLiteral("custom");
-    frame._settings_save_timer->stop();
+    QVERIFY(frame.panel()->isVisible());
+    frame.set_capture_size(777, 600, QStringLiteral("custom"));
+    // A place that nothing has written yet: its timer can't fire before the close, which comes
+    // without a turn of the event loop, so only the close can put it on disk.
     frame.move(321, 234);
-    frame._settings_save_timer->stop();
+    QVERIFY(store.stored(QStringLiteral("x")) != QStringLiteral("321"));
     QVERIFY(frame.close());
     QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("777"));
     QCOMPARE(store.stored(QStringLiteral("x")), QStringLiteral("321"));
     QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("234"));
     QCOMPARE(store.stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
-    QVERIFY(!frame.panel->isVisible());
+    QVERIFY(!frame.panel()->isVisible());
+}
+
+// Start-up makes the bar after the frame's first show: until then every change, a capture and
+// the close go without it.
+void TestCaptureFrame::works_before_the_bar_is_made()
+{
+    IsolatedSettings store;
+    CaptureFrame frame(CaptureFrame::BarCreation::AfterFirstShow);
+    QVERIFY(!frame.panel());
+    frame.set_output_folder(QDir(store.path()).filePath(QStringLiteral("shots")));
+    frame.set_capture_size(640, 480, QStringLiteral("custom"));
+    QCOMPARE(frame.size(), QSize(646, 486));
+    QCOMPARE(store.stored(QStringLiteral("width")), QStringLiteral("640"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // A size the window system gave: the capture size follows it.
+    frame.resize(700, 500);
+    QTRY_COMPARE(frame.capture_width(), 694);
+    QCOMPARE(frame.capture_height(), 494);
+    QCOMPARE(frame.size_mode(), QStringLiteral("custom"));
+
+    // A capture ends, and tells its outcome, with nobody to show it.
+    frame.set_screen_grabber(std::make_unique<FakeGrabber>(
+        GrabResult{QImage(), {GrabFailure::Cause::NoGrabber, QStringLiteral("no grab here")}}));
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    frame.capture();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!frame.capture_in_progress());
+    QTRY_VERIFY(frame.isVisible());
+
+    // The bar, made now, shows the values of this moment beside the shown frame.
+    frame.create_control_bar();
+    QVERIFY(frame.panel());
+    QVERIFY(frame.panel()->isVisible());
+    QCOMPARE(frame.panel()->width_edit->text(), QStringLiteral("694"));
+    QCOMPARE(frame.panel()->height_edit->text(), QStringLiteral("494"));
+
+    // The close writes the store without a bar, too: a place only the close can have written.
+    CaptureFrame other(CaptureFrame::BarCreation::AfterFirstShow);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.move(123, 145);
+    QVERIFY(store.stored(QStringLiteral("x")) != QStringLiteral("123"));
+    QVERIFY(other.close());
+    QCOMPARE(store.stored(QStringLiteral("x")), QStringLiteral("123"));
+    QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("145"));
 }
 
 void TestCaptureFrame::shortcuts_work_in_every_window_data()
@@ -258,9 +309,9 @@ void TestCaptureFrame::shortcuts_work_in_every_window()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QWidget *target = &frame;
     if (where == QLatin1String("size list"))
-        target = frame.panel->size_combo;
+        target = frame.panel()->size_combo;
     else if (where == QLatin1String("width entry"))
-        target = frame.panel->width_edit;
+        target = frame.panel()->width_edit;
     // The bar is a window of its own: the keys work while it, not the frame, is active.
     target->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(target->window()));

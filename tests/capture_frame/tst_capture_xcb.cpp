@@ -97,8 +97,8 @@ void TestCaptureXcb::init()
     _out = std::make_unique<QTemporaryDir>();
     QVERIFY(_out->isValid());
     _frame = std::make_unique<CaptureFrame>();
-    _frame->output_folder = _out->path();
-    _frame->_clock = [] { return FIXED_TIME; };
+    _frame->set_output_folder(_out->path());
+    _frame->set_clock([] { return FIXED_TIME; });
 }
 
 void TestCaptureXcb::cleanup()
@@ -150,7 +150,7 @@ bool TestCaptureXcb::run_capture(bool *ok, QString *message)
 
 bool TestCaptureXcb::windows_back()
 {
-    return _frame->isVisible() && _frame->panel->isVisible() && !_frame->capture_in_progress;
+    return _frame->isVisible() && _frame->panel()->isVisible() && !_frame->capture_in_progress();
 }
 
 void TestCaptureXcb::pixels_exact_data()
@@ -205,13 +205,13 @@ void TestCaptureXcb::same_second_names()
         QVERIFY(run_capture(&ok, &message));
         QVERIFY2(ok, qPrintable(message));
         QCOMPARE(message, SAVED + name);
-        QCOMPARE(_frame->panel->notification->text(), message);
-        QCOMPARE(_frame->panel->notification->property("error").toBool(), false);
+        QCOMPARE(_frame->panel()->notification->text(), message);
+        QCOMPARE(_frame->panel()->notification->property("error").toBool(), false);
     }
     QCOMPARE(entries(_out->path()), names);
 
     // The next second starts a series of its own.
-    _frame->_clock = [] { return FIXED_TIME.addSecs(1); };
+    _frame->set_clock([] { return FIXED_TIME.addSecs(1); });
     bool ok = false;
     QString message;
     QVERIFY(run_capture(&ok, &message));
@@ -224,8 +224,8 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     const QImage picture = pattern_image(QSize(64, 50));
     bool windows_visible_at_grab = false;
     auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
-        windows_visible_at_grab = _frame->isVisible() || _frame->panel->isVisible();
-        return GrabResult{picture, QString()};
+        windows_visible_at_grab = _frame->isVisible() || _frame->panel()->isVisible();
+        return GrabResult{picture};
     });
     FakeGrabber *grabber = fake.get();
     _frame->set_screen_grabber(std::move(fake));
@@ -233,7 +233,7 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     _frame->capture();
     QVERIFY(!_frame->isVisible());
-    QVERIFY(!_frame->panel->isVisible());
+    QVERIFY(!_frame->panel()->isVisible());
     // Moving the frame during the wait changes nothing about what is grabbed.
     _frame->move(700, 500);
     QVERIFY(finished.wait(10000));
@@ -267,12 +267,12 @@ void TestCaptureXcb::keys_start_capture()
     QVERIFY(show_frame(QPoint(300, 200), QSize(90, 70)));
     QWidget *target = _frame.get();
     if (to_bar) {
-        target = _frame->panel->width_edit;
-        _frame->panel->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+        target = _frame->panel()->width_edit;
+        _frame->panel()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_frame->panel()));
         target->setFocus();
         // A size typed but not applied stays unapplied.
-        _frame->panel->width_edit->setText(QStringLiteral("500"));
+        _frame->panel()->width_edit->setText(QStringLiteral("500"));
     } else {
         _frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
@@ -284,7 +284,7 @@ void TestCaptureXcb::keys_start_capture()
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
     QCOMPARE(QImage(QDir(_out->path()).filePath(STAMP + ".png")).size(), QSize(90, 70));
-    QCOMPARE(_frame->capture_width, 90);
+    QCOMPARE(_frame->capture_width(), 90);
 }
 
 void TestCaptureXcb::second_enter_while_hidden_starts_nothing()
@@ -295,14 +295,14 @@ void TestCaptureXcb::second_enter_while_hidden_starts_nothing()
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     QTest::keyClick(_frame.get(), Qt::Key_Return);
-    QVERIFY(_frame->capture_in_progress);
+    QVERIFY(_frame->capture_in_progress());
     QVERIFY(!_frame->isVisible());
     // Everything that could start a capture, during the wait.
     QTest::keyClick(_frame.get(), Qt::Key_Return);
     QTest::keyClick(_frame.get(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyClick(_frame->panel->width_edit, Qt::Key_Return);
+    QTest::keyClick(_frame->panel()->width_edit, Qt::Key_Return);
     _frame->capture();
-    if (auto *save = _frame->panel->findChild<QPushButton *>(QStringLiteral("saveButton")))
+    if (auto *save = _frame->panel()->findChild<QPushButton *>(QStringLiteral("saveButton")))
         save->click();
     else
         QFAIL("no save button");
@@ -324,7 +324,7 @@ void TestCaptureXcb::folder_blocked_by_file_then_recovers()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("a file, not a folder");
     }
-    _frame->output_folder = QDir(blocker).filePath("2024");
+    _frame->set_output_folder(QDir(blocker).filePath("2024"));
 
     bool ok = true;
     QString message;
@@ -333,18 +333,18 @@ void TestCaptureXcb::folder_blocked_by_file_then_recovers()
     QVERIFY2(message.startsWith(NOT_SAVED), qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(blocker)), qPrintable(message));
     QVERIFY(windows_back());
-    QVERIFY(_frame->panel->notification->isVisible());
-    QCOMPARE(_frame->panel->notification->text(), message);
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QVERIFY(_frame->panel()->notification->isVisible());
+    QCOMPARE(_frame->panel()->notification->text(), message);
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
     QCOMPARE(entries(_out->path()), QStringList{"captures"});
 
     // Still usable: a folder several levels deep that does not exist yet is made.
-    _frame->output_folder = QDir(_out->path()).filePath("good/deeper/still");
+    _frame->set_output_folder(QDir(_out->path()).filePath("good/deeper/still"));
     QVERIFY(run_capture(&ok, &message));
     QVERIFY2(ok, qPrintable(message));
     QCOMPARE(message, SAVED + STAMP + ".png");
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), false);
-    QCOMPARE(entries(_frame->output_folder), QStringList{STAMP + ".png"});
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), false);
+    QCOMPARE(entries(_frame->output_folder()), QStringList{STAMP + ".png"});
 }
 
 void TestCaptureXcb::grabber_failure_data()
@@ -368,13 +368,15 @@ void TestCaptureXcb::grabber_failure()
     QFETCH(QString, expected_part);
     QVERIFY(show_frame(QPoint(250, 250), QSize(70, 50)));
     if (kind == "reason")
-        _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("テスト用の失敗")}));
+        _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+            GrabResult{QImage(),
+                       {.cause = GrabFailure::Cause::PortalError,
+                        .detail = QStringLiteral("テスト用の失敗")}}));
     else if (kind == "silent")
         _frame->set_screen_grabber(std::make_unique<FakeGrabber>(GrabResult{}));
     else if (kind == "wrong size")
         _frame->set_screen_grabber(
-            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50)), QString()}));
+            std::make_unique<FakeGrabber>(GrabResult{pattern_image(QSize(69, 50))}));
     else
         _frame->set_screen_grabber(
             std::make_unique<UnsupportedScreenGrabber>(QStringLiteral("wayland")));
@@ -386,7 +388,7 @@ void TestCaptureXcb::grabber_failure()
     QVERIFY2(message.startsWith(NOT_SAVED), qPrintable(message));
     QVERIFY2(message.contains(expected_part), qPrintable(message));
     QVERIFY(message.size() > NOT_SAVED.size() + 2);
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
     QVERIFY(windows_back());
     QCOMPARE(entries(_out->path()), QStringList());
 
@@ -430,11 +432,8 @@ void TestCaptureXcb::choose_folder()
     const QString target = QDir(_out->path()).filePath("picked");
     QVERIFY(QDir().mkpath(start));
     QVERIFY(QDir().mkpath(target));
-    _frame->output_folder = start;
-    _frame->_save_settings();
-    _frame->panel->update_values(_frame->capture_width, _frame->capture_height, start,
-                                 _frame->size_mode);
-    const QString tip_before = _frame->panel->folder_button->toolTip();
+    _frame->set_output_folder(start);
+    const QString tip_before = _frame->panel()->folder_button->toolTip();
     QCOMPARE(tip_before, QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(start));
 
     bool dialog_seen = false;
@@ -443,7 +442,7 @@ void TestCaptureXcb::choose_folder()
     QString start_folder;
     on_folder_dialog([&](QFileDialog *dialog) {
         dialog_seen = true;
-        windows_visible_meanwhile = _frame->isVisible() && _frame->panel->isVisible();
+        windows_visible_meanwhile = _frame->isVisible() && _frame->panel()->isVisible();
         caption = dialog->windowTitle();
         start_folder = dialog->directory().absolutePath();
         dialog->setDirectory(target);
@@ -465,14 +464,14 @@ void TestCaptureXcb::choose_folder()
     QCOMPARE(caption, QStringLiteral("保存先フォルダを選択"));
     QCOMPARE(start_folder, start);
     const QString expected = chosen ? target : start;
-    QCOMPARE(_frame->output_folder, expected);
-    QCOMPARE(_frame->panel->folder_button->toolTip(),
+    QCOMPARE(_frame->output_folder(), expected);
+    QCOMPARE(_frame->panel()->folder_button->toolTip(),
              QStringLiteral("保存先を変更\n現在: ") + QDir::toNativeSeparators(expected));
     QCOMPARE(_isolated.stored(QStringLiteral("outputFolder")), QDir::toNativeSeparators(expected));
 
     QTest::qWait(300);
     QCOMPARE(finished.size(), 0);
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(!_frame->capture_in_progress());
     QCOMPARE(entries(target), QStringList());
 }
 

@@ -42,8 +42,8 @@ std::unique_ptr<ScreenGrabber> screen_reader(Screen *screen)
         ++screen->grabs;
         screen->grabbed_pixels += qint64(box.width()) * box.height();
         if (screen->fail)
-            return GrabResult{QImage(), QStringLiteral("no screen")};
-        return GrabResult{screen->shown(box), QString()};
+            return GrabResult{QImage(), {GrabFailure::Cause::NoRootScreen}};
+        return GrabResult{screen->shown(box)};
     });
 }
 

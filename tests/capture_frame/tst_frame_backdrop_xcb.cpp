@@ -140,15 +140,15 @@ void TestFrameBackdropXcb::cleanup()
 bool TestFrameBackdropXcb::start_frame()
 {
     _frame = std::make_unique<CaptureFrame>();
-    _frame->output_folder = _out->path();
+    _frame->set_output_folder(_out->path());
     // Time stands still for the picture: whatever the windows swept over keeps its first value,
     // however slowly this machine runs the drags.
-    _frame->_backdrop->set_clock([] { return qint64(0); });
+    _frame->desktop_backdrop()->set_clock([] { return qint64(0); });
     _frame->show();
     _frame->raise();
     _frame->activateWindow();
     return QTest::qWaitForWindowExposed(_frame.get()) &&
-           QTest::qWaitForWindowExposed(_frame->panel) && _frame->geometry() == FRAME;
+           QTest::qWaitForWindowExposed(_frame->panel()) && _frame->geometry() == FRAME;
 }
 
 QImage TestFrameBackdropXcb::mixed(const QRect &box, const QRegion &covered_at_start) const
@@ -181,13 +181,13 @@ bool TestFrameBackdropXcb::run_capture(QString *message)
 void TestFrameBackdropXcb::interior_shows_the_desktop_through_moves_keys_and_captures()
 {
     QVERIFY(start_frame());
-    QVERIFY(!_frame->_compositor->active());
+    QVERIFY(!_frame->compositor_watch()->active());
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_first.copy(interior()))), QString());
 
     // The root changes under the resting windows: what they hide can't be seen, so the picture
     // keeps the first pattern there and learns the second wherever the windows go.
     const QRegion covered_at_start =
-        QRegion(_frame->frameGeometry()) | _frame->panel->frameGeometry();
+        QRegion(_frame->frameGeometry()) | _frame->panel()->frameGeometry();
     QVERIFY(set_root_background(_second, true));
 
     // Up and to the right: the frame moves into the place the bar has left.
@@ -237,8 +237,8 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
         compositor.kill();
         compositor.waitForFinished();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(_frame->_compositor->active(), 10000);
-    QVERIFY(_frame->_backdrop->is_empty());
+    QTRY_VERIFY_WITH_TIMEOUT(_frame->compositor_watch()->active(), 10000);
+    QVERIFY(_frame->desktop_backdrop()->is_empty());
 
     // See-through again: the interior follows the root at once, darkened at most by the
     // interior's alpha of 1. A still picture would go on showing the first pattern.
@@ -251,19 +251,19 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     // Without the compositor the windows hide once for a new picture and come back with the
     // focus they had, in their place: no move, so nothing is written to the store.
     // The first show's own write comes 220 ms after it; that one belongs to the start.
-    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
     QElapsedTimer clock;
     clock.start();
     StoreWatch store(_store->settings_file(), &clock);
     compositor.kill();
     QVERIFY(compositor.waitForFinished());
-    QTRY_VERIFY_WITH_TIMEOUT(!_frame->_compositor->active(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_frame->compositor_watch()->active(), 10000);
     QTRY_VERIFY(_frame->isVisible());
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_second.copy(interior()))), QString());
-    QVERIFY(_frame->isVisible() && _frame->panel->isVisible());
+    QVERIFY(_frame->isVisible() && _frame->panel()->isVisible());
     QTRY_VERIFY(_frame->isActiveWindow());
     QCOMPARE(_frame->geometry(), FRAME);
-    QVERIFY(!_frame->_settings_save_timer->isActive());
+    QVERIFY(!_frame->settings_save_timer()->isActive());
     store.poll();
     QVERIFY(store.writes().isEmpty());
 }
@@ -271,12 +271,12 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
 void TestFrameBackdropXcb::capture_while_the_picture_is_retaken()
 {
     QVERIFY(start_frame());
-    _frame->_compositor->set_active(true);
+    _frame->compositor_watch()->set_active(true);
     QVERIFY(set_root_background(_second));
     // The stand-in compositor goes away: the windows hide for a new picture, and a capture
     // that comes in meanwhile (a queued Enter) must still save the root and show them again.
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
-    _frame->_compositor->set_active(false);
+    _frame->compositor_watch()->set_active(false);
     QVERIFY(!_frame->isVisible());
     const QRect box = interior();
     _frame->capture();
@@ -287,8 +287,8 @@ void TestFrameBackdropXcb::capture_while_the_picture_is_retaken()
     QCOMPARE(first_difference(QImage(QDir(_out->path()).filePath(files.first())),
                               expected_capture(_second, box, screens())),
              QString());
-    QVERIFY(_frame->isVisible() && _frame->panel->isVisible());
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(_frame->isVisible() && _frame->panel()->isVisible());
+    QVERIFY(!_frame->capture_in_progress());
     QTRY_COMPARE(first_difference(frame_on_screen(), framed(_second.copy(interior()))), QString());
 }
 

@@ -93,13 +93,13 @@ void TestFrameDrag::init()
     frame = std::make_unique<CaptureFrame>();
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-    QVERIFY(QTest::qWaitForWindowExposed(frame->panel));
+    QVERIFY(QTest::qWaitForWindowExposed(frame->panel()));
     QTRY_COMPARE(x_geometry(frame.get()), START);
-    QCOMPARE(frame->panel->size_combo->currentIndex(), 0);
+    QCOMPARE(frame->panel()->size_combo->currentIndex(), 0);
     // The first show writes the store once, 220 ms later. On a busy machine that write can
     // come after the drag has begun, so it is waited for: it belongs to the start.
     QTRY_VERIFY_WITH_TIMEOUT((watch->poll(), !watch->writes().isEmpty()), 5000);
-    QVERIFY(!frame->_settings_save_timer->isActive());
+    QVERIFY(!frame->settings_save_timer()->isActive());
 
     clock.start();
     moves.clear();
@@ -117,10 +117,10 @@ void TestFrameDrag::cleanup()
 
 void TestFrameDrag::verify_bar_above()
 {
-    QTRY_COMPARE(frame->panel->frameGeometry().bottom() + 1 + CONTROL_BAR_GAP, frame->y());
-    QCOMPARE(frame->panel->x(), frame->x());
-    const QRect bar = x_geometry(frame->panel);
-    QCOMPARE(bar.topLeft(), frame->panel->pos());
+    QTRY_COMPARE(frame->panel()->frameGeometry().bottom() + 1 + CONTROL_BAR_GAP, frame->y());
+    QCOMPARE(frame->panel()->x(), frame->x());
+    const QRect bar = x_geometry(frame->panel());
+    QCOMPARE(bar.topLeft(), frame->panel()->pos());
     QCOMPARE(bar.bottom() + 1 + CONTROL_BAR_GAP, x_geometry(frame.get()).top());
 }
 
@@ -130,8 +130,8 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
     QVERIFY(pointer_to(press));
     QTRY_COMPARE(frame->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    QTRY_VERIFY(frame->drag_offset.has_value());
-    QCOMPARE(*frame->drag_offset, QPoint(500, 300));
+    QTRY_VERIFY(frame->mouse_gesture().drag_offset.has_value());
+    QCOMPARE(*frame->mouse_gesture().drag_offset, QPoint(500, 300));
 
     for (const QPoint delta : {QPoint(10, 5), QPoint(40, -20), QPoint(90, 35), QPoint(123, 61)}) {
         QVERIFY(pointer_to(press + delta));
@@ -168,7 +168,7 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
 
     const qsizetype before_release = watch->writes().size();
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QTRY_VERIFY(!frame->drag_offset.has_value());
+    QTRY_VERIFY(!frame->mouse_gesture().drag_offset.has_value());
     watch->poll();
     QCOMPARE(watch->writes().size(), before_release + 1);
     QTest::qWait(2 * SETTINGS_SAVE_DELAY_MS);
@@ -176,12 +176,12 @@ void TestFrameDrag::drag_moves_frame_bar_and_saves()
 
     QCOMPARE(frame->pos(), end);
     verify_bar_above();
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
-    QCOMPARE(frame->capture_width, 1000);
-    QCOMPARE(frame->capture_height, 600);
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
+    QCOMPARE(frame->capture_width(), 1000);
+    QCOMPARE(frame->capture_height(), 600);
     QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
     QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("1000"));
-    QCOMPARE(frame->panel->size_combo->currentIndex(), 0);
+    QCOMPARE(frame->panel()->size_combo->currentIndex(), 0);
 }
 
 void TestFrameDrag::edge_drag_resizes_data()
@@ -222,28 +222,28 @@ void TestFrameDrag::edge_drag_resizes()
     QVERIFY(pointer_to(global));
     QTRY_COMPARE(frame->cursor().shape(), shape);
     QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    QTRY_VERIFY(!frame->resize_edges.empty());
+    QTRY_VERIFY(!frame->mouse_gesture().resize_edges.empty());
 
-    const EdgeSet edges = frame->resize_edges;
+    const EdgeSet edges = frame->mouse_gesture().resize_edges;
     for (int step = 1; step <= 3; ++step) {
         QVERIFY(pointer_to(global + delta * step / 3));
         QTRY_COMPARE(frame->geometry(),
                      frame_geometry::resized_geometry(START, edges, delta * step / 3));
-        QCOMPARE(frame->capture_width, frame->width() - 2 * BORDER_WIDTH);
+        QCOMPARE(frame->capture_width(), frame->width() - 2 * BORDER_WIDTH);
         verify_bar_above();
     }
     QTRY_COMPARE(frame->geometry(), expected);
     QTRY_COMPARE(x_geometry(frame.get()), expected);
-    QCOMPARE(frame->capture_width, expected.width() - 2 * BORDER_WIDTH);
-    QCOMPARE(frame->capture_height, expected.height() - 2 * BORDER_WIDTH);
-    QCOMPARE(frame->size_mode, QStringLiteral("custom"));
+    QCOMPARE(frame->capture_width(), expected.width() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->capture_height(), expected.height() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->size_mode(), QStringLiteral("custom"));
     // The cursor stays as it was at the press while the resize runs.
     QCOMPARE(frame->cursor().shape(), shape);
     verify_bar_above();
 
     const qsizetype before_release = watch->writes().size();
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QTRY_VERIFY(frame->resize_edges.empty());
+    QTRY_VERIFY(frame->mouse_gesture().resize_edges.empty());
     watch->poll();
     QCOMPARE(watch->writes().size(), before_release + 1);
     QCOMPARE(store->stored(QStringLiteral("width")), QString::number(expected.width() - 6));
@@ -252,7 +252,7 @@ void TestFrameDrag::edge_drag_resizes()
     QCOMPARE(store->stored(QStringLiteral("y")), QString::number(expected.y()));
     QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("custom"));
 
-    ControlPanel *panel = frame->panel;
+    ControlPanel *panel = frame->panel();
     QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);
     QCOMPARE(panel->size_combo->currentText(), QStringLiteral("任意サイズ"));
     QVERIFY(panel->custom_widget->isVisible());

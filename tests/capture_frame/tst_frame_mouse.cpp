@@ -49,7 +49,7 @@ private slots:
 
     void resize_from_global_data();
     void resize_from_global();
-    void resize_from_global_without_press();
+    void left_held_move_without_press();
     void resize_leaves_writing_to_release_and_timer();
 
     void other_buttons_start_nothing_data();
@@ -82,7 +82,7 @@ void TestFrameMouse::init()
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     QCOMPARE(frame->geometry(), START);
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
 }
 
 void TestFrameMouse::cleanup()
@@ -107,7 +107,7 @@ void TestFrameMouse::send_mouse(QEvent::Type type, QPoint local, Qt::MouseButton
 void TestFrameMouse::verify_bar_above()
 {
     // Left-aligned with the frame unless that would push the bar off the screen's right end.
-    const QRect bar = frame->panel->frameGeometry();
+    const QRect bar = frame->panel()->frameGeometry();
     const int rightmost = frame->screen()->availableGeometry().right() + 1 - bar.width();
     QCOMPARE(bar.bottom() + 1 + CONTROL_BAR_GAP, frame->frameGeometry().top());
     QCOMPARE(bar.left(), std::min(frame->frameGeometry().left(), rightmost));
@@ -146,18 +146,13 @@ void TestFrameMouse::cursor()
     QFETCH(Qt::CursorShape, shape);
     frame->setCursor(Qt::ForbiddenCursor);
     const QPoint point(at(x, frame->width()), at(y, frame->height()));
-    frame->_update_resize_cursor(point);
-    QCOMPARE(frame->cursor().shape(), shape);
-
-    // Hovering there without a button takes the same path.
-    frame->setCursor(Qt::ForbiddenCursor);
     send_mouse(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton);
     QCOMPARE(frame->cursor().shape(), shape);
 }
 
 void TestFrameMouse::leave_resets_cursor_when_idle()
 {
-    frame->_update_resize_cursor(QPoint(2, 100));
+    send_mouse(QEvent::MouseMove, QPoint(2, 100), Qt::NoButton, Qt::NoButton);
     QCOMPARE(frame->cursor().shape(), Qt::SizeHorCursor);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(frame.get(), &leave);
@@ -225,20 +220,27 @@ void TestFrameMouse::resize_from_global()
     QFETCH(QRect, expected);
     QFETCH(bool, bar_above);
 
-    const QPoint press(500, 500); // anywhere: only the difference counts
-    frame->resize_edges = edges_from(edges);
-    frame->resize_start_geometry = frame->geometry();
-    frame->resize_start_global = press;
-    frame->_resize_from_global(press + delta);
+    // A left press in the bands of the row's edges, then a move by delta with the button held.
+    const EdgeSet wanted = edges_from(edges);
+    const QPoint press(wanted.left    ? 2
+                       : wanted.right ? START.width() - 3
+                                      : START.width() / 2,
+                       wanted.top      ? 2
+                       : wanted.bottom ? START.height() - 3
+                                       : START.height() / 2);
+    const QPoint global = START.topLeft() + press;
+    send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton, global);
+    QCOMPARE(frame->mouse_gesture().resize_edges, wanted);
+    send_mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton, global + delta);
 
     QCOMPARE(frame->geometry(), expected);
-    QCOMPARE(frame->capture_width, expected.width() - 2 * BORDER_WIDTH);
-    QCOMPARE(frame->capture_height, expected.height() - 2 * BORDER_WIDTH);
-    QCOMPARE(frame->size_mode, QStringLiteral("custom"));
+    QCOMPARE(frame->capture_width(), expected.width() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->capture_height(), expected.height() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->size_mode(), QStringLiteral("custom"));
 
-    ControlPanel *panel = frame->panel;
-    QCOMPARE(panel->width_edit->text(), QString::number(frame->capture_width));
-    QCOMPARE(panel->height_edit->text(), QString::number(frame->capture_height));
+    ControlPanel *panel = frame->panel();
+    QCOMPARE(panel->width_edit->text(), QString::number(frame->capture_width()));
+    QCOMPARE(panel->height_edit->text(), QString::number(frame->capture_height()));
     QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);
     QVERIFY(panel->custom_widget->isVisibleTo(panel));
     if (bar_above)
@@ -247,31 +249,35 @@ void TestFrameMouse::resize_from_global()
     // Once the window system has answered, the resize handler agrees with the values above.
     QCoreApplication::processEvents();
     QCOMPARE(frame->geometry(), expected);
-    QCOMPARE(frame->capture_width, expected.width() - 2 * BORDER_WIDTH);
-    QCOMPARE(frame->capture_height, expected.height() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->capture_width(), expected.width() - 2 * BORDER_WIDTH);
+    QCOMPARE(frame->capture_height(), expected.height() - 2 * BORDER_WIDTH);
 }
 
-void TestFrameMouse::resize_from_global_without_press()
+void TestFrameMouse::left_held_move_without_press()
 {
-    // Edges set but no start recorded: nothing to resize from.
-    frame->resize_edges = edges_from(QStringLiteral("right"));
-    frame->_resize_from_global(QPoint(900, 900));
+    // The left button went down elsewhere: a move over the right band resizes nothing.
+    const QPoint edge(START.width() - 3, 100);
+    send_mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton, QPoint(900, 900));
     QCOMPARE(frame->geometry(), START);
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
 
-    frame->resize_start_geometry = frame->geometry();
-    frame->_resize_from_global(QPoint(900, 900));
+    // Nor after a press there has been released.
+    send_mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+    send_mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton, QPoint(900, 900));
     QCOMPARE(frame->geometry(), START);
-    QCOMPARE(frame->capture_width, 300);
+    QCOMPARE(frame->capture_width(), 300);
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
 }
 
 void TestFrameMouse::resize_leaves_writing_to_release_and_timer()
 {
     QVERIFY(store->remove());
-    frame->resize_edges = edges_from(QStringLiteral("right"));
-    frame->resize_start_geometry = frame->geometry();
-    frame->resize_start_global = QPoint(0, 0);
-    frame->_resize_from_global(QPoint(50, 0));
+    const QPoint edge(START.width() - 3, 100);
+    const QPoint global = START.topLeft() + edge;
+    send_mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton, global);
+    send_mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton, global + QPoint(50, 0));
+    QCOMPARE(frame->width(), START.width() + 50);
     QVERIFY2(!store->exists(), "the resize itself wrote the store");
     // The resize handler's timer writes the store on its own if no release comes.
     QTRY_VERIFY(store->exists());
@@ -296,10 +302,10 @@ void TestFrameMouse::other_buttons_start_nothing()
     QVERIFY(store->remove());
 
     send_mouse(QEvent::MouseButtonPress, press, button, button);
-    QVERIFY(!frame->drag_offset);
-    QVERIFY(frame->resize_edges.empty());
-    QVERIFY(!frame->resize_start_geometry);
-    QVERIFY(!frame->resize_start_global);
+    QVERIFY(!frame->mouse_gesture().drag_offset);
+    QVERIFY(frame->mouse_gesture().resize_edges.empty());
+    QVERIFY(!frame->mouse_gesture().resize_start_geometry);
+    QVERIFY(!frame->mouse_gesture().resize_start_global);
 
     send_mouse(QEvent::MouseMove, press + QPoint(40, 30), Qt::NoButton, button);
     QCOMPARE(frame->geometry(), START);
@@ -307,7 +313,7 @@ void TestFrameMouse::other_buttons_start_nothing()
     // A left release without a left press is no drag either.
     send_mouse(QEvent::MouseButtonRelease, press + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(frame->geometry(), START);
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
     QVERIFY2(!store->exists(), "the store was written without a drag");
 }
 
@@ -330,13 +336,13 @@ void TestFrameMouse::press_release_saves()
     QVERIFY(store->remove());
 
     send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    QCOMPARE(frame->resize_edges.empty(), !resizing);
-    QCOMPARE(frame->drag_offset.has_value(), !resizing);
-    QCOMPARE(frame->resize_start_geometry.has_value(), resizing);
+    QCOMPARE(frame->mouse_gesture().resize_edges.empty(), !resizing);
+    QCOMPARE(frame->mouse_gesture().drag_offset.has_value(), !resizing);
+    QCOMPARE(frame->mouse_gesture().resize_start_geometry.has_value(), resizing);
     if (resizing)
-        QCOMPARE(*frame->resize_start_global, START.topLeft() + press);
+        QCOMPARE(*frame->mouse_gesture().resize_start_global, START.topLeft() + press);
     else
-        QCOMPARE(*frame->drag_offset, press);
+        QCOMPARE(*frame->mouse_gesture().drag_offset, press);
     QVERIFY(!store->exists());
 
     send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
@@ -346,10 +352,10 @@ void TestFrameMouse::press_release_saves()
     QCOMPARE(store->stored(QStringLiteral("y")), QStringLiteral("200"));
     QCOMPARE(store->stored(QStringLiteral("width")), QStringLiteral("300"));
     QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
-    QVERIFY(!frame->drag_offset);
-    QVERIFY(frame->resize_edges.empty());
-    QVERIFY(!frame->resize_start_geometry);
-    QVERIFY(!frame->resize_start_global);
+    QVERIFY(!frame->mouse_gesture().drag_offset);
+    QVERIFY(frame->mouse_gesture().resize_edges.empty());
+    QVERIFY(!frame->mouse_gesture().resize_start_geometry);
+    QVERIFY(!frame->mouse_gesture().resize_start_global);
     QCOMPARE(frame->geometry(), START);
 }
 
@@ -361,7 +367,7 @@ void TestFrameMouse::corner_press_resizes_diagonally()
 
     const QPoint global = START.topLeft() + corner;
     send_mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton, global);
-    QCOMPARE(frame->resize_edges, edges_from(QStringLiteral("left top")));
+    QCOMPARE(frame->mouse_gesture().resize_edges, edges_from(QStringLiteral("left top")));
     // The window follows the mouse, so the local point stays at the corner.
     send_mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton, global + QPoint(-10, -8));
     send_mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton, global + QPoint(-20, -30));
@@ -392,8 +398,8 @@ void TestFrameMouse::interior_drag_moves_and_keeps_mode()
     }
     send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton,
                global + QPoint(37, 23));
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
-    QCOMPARE(frame->capture_width, 300);
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
+    QCOMPARE(frame->capture_width(), 300);
     QCOMPARE(store->stored(QStringLiteral("x")), QStringLiteral("137"));
     QCOMPARE(store->stored(QStringLiteral("y")), QStringLiteral("223"));
     QCOMPARE(store->stored(QStringLiteral("sizeMode")), QStringLiteral("preset"));
@@ -402,7 +408,7 @@ void TestFrameMouse::interior_drag_moves_and_keeps_mode()
 void TestFrameMouse::edge_press_without_growth_still_goes_custom()
 {
     frame->set_capture_size(1000, 600, QStringLiteral("preset"));
-    ControlPanel *panel = frame->panel;
+    ControlPanel *panel = frame->panel();
     QCOMPARE(panel->size_combo->currentIndex(), 0);
     const QRect start = frame->geometry();
 
@@ -412,7 +418,7 @@ void TestFrameMouse::edge_press_without_growth_still_goes_custom()
     send_mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton, global);
     send_mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton, global + QPoint(0, 25));
     QCOMPARE(frame->geometry(), start);
-    QCOMPARE(frame->size_mode, QStringLiteral("custom"));
+    QCOMPARE(frame->size_mode(), QStringLiteral("custom"));
     QCOMPARE(panel->size_combo->currentIndex(), panel->size_combo->count() - 1);
     QVERIFY(panel->custom_widget->isVisibleTo(panel));
     send_mouse(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton, global);
@@ -437,7 +443,7 @@ void TestFrameMouse::moves_without_the_left_button_only_hover()
     // The release went elsewhere: without the button held a move neither drags nor resizes.
     send_mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton, global + QPoint(40, 30));
     QCOMPARE(frame->geometry(), START);
-    QCOMPARE(frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(frame->size_mode(), QStringLiteral("preset"));
     QCOMPARE(frame->cursor().shape(), shape);
 }
 

@@ -131,7 +131,7 @@ void TestFrameWindowXcb::painted_ring_and_interior()
     IsolatedSettings store;
     CaptureFrame frame;
     // The interior as a compositor blends it; without one the frame paints the desktop there.
-    frame._compositor->set_active(true);
+    frame.compositor_watch()->set_active(true);
     frame.set_capture_size(50, 50, QStringLiteral("custom"));
     QCOMPARE(frame.size(), QSize(56, 56));
     frame.show();
@@ -280,23 +280,24 @@ void TestFrameWindowXcb::bar_placement()
     CaptureFrame frame;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(QTest::qWaitForWindowExposed(frame.panel));
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
     QCOMPARE(frame.pos(), position);
     QTRY_COMPARE(native_geometry(&frame), QRect(position, capture_size + QSize(6, 6)));
 
     QScreen *screen = screen_point == QPoint(-1, -1) ? QGuiApplication::screens().first()
                                                      : screen_at(screen_point);
     QVERIFY(screen);
-    QCOMPARE(frame._capture_screen(), screen);
     const QRect available = screen->availableGeometry();
-    const QSize bar = frame.panel->size();
+    const QSize bar = frame.panel()->size();
     const int x = horizontal == QLatin1String("frame")      ? position.x()
                   : horizontal == QLatin1String("left end") ? available.left()
                                                             : available.right() - bar.width() + 1;
     const int y = vertical == QLatin1String("above") ? position.y() - bar.height() - 6
                                                      : position.y() + frame.height() + 6;
-    QTRY_COMPARE(native_geometry(frame.panel), QRect(QPoint(x, y), bar));
-    QVERIFY2(available.contains(native_geometry(frame.panel)), "the bar leaves its screen");
+    QTRY_COMPARE(native_geometry(frame.panel()), QRect(QPoint(x, y), bar));
+    QVERIFY2(available.contains(native_geometry(frame.panel())), "the bar leaves its screen");
+    // The screen the frame was taken to be on is the bar's.
+    QTRY_COMPARE(frame.panel()->screen(), screen);
 }
 
 QTEST_MAIN(TestFrameWindowXcb)

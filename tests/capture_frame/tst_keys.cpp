@@ -159,7 +159,7 @@ void TestKeys::init()
     QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
     QVERIFY(_frame->hasFocus());
     // The first show's move schedules a save; let it pass so it can't be taken for a key's.
-    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
     QCOMPARE(_frame->pos(), QPoint(200, 240));
 }
 
@@ -209,28 +209,28 @@ void TestKeys::arrows_move_or_resize()
     const bool resize = grown != QSize(0, 0);
 
     const QPoint start = _frame->pos();
-    const QPoint bar_start = _frame->panel->pos();
+    const QPoint bar_start = _frame->panel()->pos();
     KeyCounter counter(_frame.get());
     QVERIFY(type_keys(keys));
     QTRY_COMPARE(counter.presses, 1);
 
     const QSize size = QSize(1000, 600) + grown;
     QCOMPARE(_frame->pos(), start + moved);
-    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height), size);
+    QCOMPARE(QSize(_frame->capture_width(), _frame->capture_height()), size);
     QCOMPARE(_frame->size(), size + QSize(2 * BORDER_WIDTH, 2 * BORDER_WIDTH));
-    QCOMPARE(_frame->size_mode, resize ? QStringLiteral("custom") : QStringLiteral("preset"));
-    QCOMPARE(_frame->panel->width_edit->text(), QString::number(size.width()));
-    QCOMPARE(_frame->panel->height_edit->text(), QString::number(size.height()));
+    QCOMPARE(_frame->size_mode(), resize ? QStringLiteral("custom") : QStringLiteral("preset"));
+    QCOMPARE(_frame->panel()->width_edit->text(), QString::number(size.width()));
+    QCOMPARE(_frame->panel()->height_edit->text(), QString::number(size.height()));
     // The bar sits left-aligned above the frame: it follows moves, and a resize at the right or
     // bottom edge leaves it where it was.
-    QCOMPARE(_frame->panel->pos(), bar_start + moved);
+    QCOMPARE(_frame->panel()->pos(), bar_start + moved);
     QVERIFY(_frame->hasFocus());
 
     QTRY_COMPARE(_settings->stored("x").toInt(), start.x() + moved.x());
     QTRY_COMPARE(_settings->stored("y").toInt(), start.y() + moved.y());
     QTRY_COMPARE(_settings->stored("width").toInt(), size.width());
     QTRY_COMPARE(_settings->stored("height").toInt(), size.height());
-    QCOMPARE(_settings->stored("sizeMode"), _frame->size_mode);
+    QCOMPARE(_settings->stored("sizeMode"), _frame->size_mode());
 }
 
 void TestKeys::store_written_after_delay()
@@ -238,13 +238,13 @@ void TestKeys::store_written_after_delay()
     // Synchronous key events, so that "right after the key" is certain.
     QTest::keyClick(_frame.get(), Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(_frame->pos(), QPoint(210, 240));
-    QVERIFY(_frame->_settings_save_timer->isActive());
+    QVERIFY(_frame->settings_save_timer()->isActive());
     QCOMPARE(_settings->stored("x").toInt(), 200);
     QTRY_COMPARE(_settings->stored("x").toInt(), 210);
 
     QTest::keyClick(_frame.get(), Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(_frame->capture_height, 601);
-    QVERIFY(_frame->_settings_save_timer->isActive());
+    QCOMPARE(_frame->capture_height(), 601);
+    QVERIFY(_frame->settings_save_timer()->isActive());
     QCOMPARE(_settings->stored("height").toInt(), 600);
     QTRY_COMPARE(_settings->stored("height").toInt(), 601);
     QCOMPARE(_settings->stored("sizeMode"), QStringLiteral("custom"));
@@ -282,10 +282,10 @@ void TestKeys::resize_clamps()
     QVERIFY(type_keys(keys));
     QTRY_COMPARE(counter.presses, 1);
 
-    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height), expected);
+    QCOMPARE(QSize(_frame->capture_width(), _frame->capture_height()), expected);
     QCOMPARE(_frame->size(), expected + QSize(2 * BORDER_WIDTH, 2 * BORDER_WIDTH));
     QCOMPARE(_frame->pos(), top_left);
-    QCOMPARE(_frame->size_mode, QStringLiteral("custom"));
+    QCOMPARE(_frame->size_mode(), QStringLiteral("custom"));
     QTRY_COMPARE(_settings->stored("width").toInt(), expected.width());
     QTRY_COMPARE(_settings->stored("height").toInt(), expected.height());
     QTRY_COMPARE(_settings->stored("sizeMode"), QStringLiteral("custom"));
@@ -316,11 +316,11 @@ void TestKeys::keys_in_bar_entry_stay_there()
     QFETCH(int, cursor);
 
     _frame->set_capture_size(300, 200, QStringLiteral("custom"));
-    QLineEdit *entry = _frame->panel->width_edit;
+    QLineEdit *entry = _frame->panel()->width_edit;
     QVERIFY(entry->isVisible());
-    _frame->panel->activateWindow();
+    _frame->panel()->activateWindow();
     entry->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+    QVERIFY(QTest::qWaitForWindowActive(_frame->panel()));
     QTRY_VERIFY(entry->hasFocus());
     entry->setCursorPosition(1);
     const QRect geometry = _frame->geometry();
@@ -332,19 +332,19 @@ void TestKeys::keys_in_bar_entry_stay_there()
     QCOMPARE(entry->cursorPosition(), cursor);
     QCOMPARE(entry->text(), QStringLiteral("300"));
     QCOMPARE(_frame->geometry(), geometry);
-    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height), QSize(300, 200));
-    QVERIFY(!_frame->_settings_save_timer->isActive());
-    QVERIFY(!_frame->capture_in_progress);
+    QCOMPARE(QSize(_frame->capture_width(), _frame->capture_height()), QSize(300, 200));
+    QVERIFY(!_frame->settings_save_timer()->isActive());
+    QVERIFY(!_frame->capture_in_progress());
     QVERIFY(_frame->isVisible());
 }
 
 void TestKeys::arrows_in_bar_list_pick_presets()
 {
-    QComboBox *list = _frame->panel->size_combo;
+    QComboBox *list = _frame->panel()->size_combo;
     QCOMPARE(list->currentIndex(), 0);
-    _frame->panel->activateWindow();
+    _frame->panel()->activateWindow();
     list->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+    QVERIFY(QTest::qWaitForWindowActive(_frame->panel()));
     QTRY_VERIFY(list->hasFocus());
     const QPoint position = _frame->pos();
 
@@ -354,19 +354,19 @@ void TestKeys::arrows_in_bar_list_pick_presets()
 
     // The list's own meaning: the next preset, and the frame stays where it is.
     QCOMPARE(list->currentIndex(), 1);
-    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height),
+    QCOMPARE(QSize(_frame->capture_width(), _frame->capture_height()),
              QSize(PRESETS[1].first, PRESETS[1].second));
-    QCOMPARE(_frame->size_mode, QStringLiteral("preset"));
+    QCOMPARE(_frame->size_mode(), QStringLiteral("preset"));
     QCOMPARE(_frame->pos(), position);
 }
 
 void TestKeys::capture_from_bar_gives_frame_the_keys()
 {
     _frame->set_capture_size(300, 200, QStringLiteral("custom"));
-    QLineEdit *entry = _frame->panel->width_edit;
-    _frame->panel->activateWindow();
+    QLineEdit *entry = _frame->panel()->width_edit;
+    _frame->panel()->activateWindow();
     entry->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(_frame->panel));
+    QVERIFY(QTest::qWaitForWindowActive(_frame->panel()));
     QTRY_VERIFY(entry->hasFocus());
 
     // Return is application-wide: it saves from the bar's entry too.
@@ -384,7 +384,7 @@ void TestKeys::capture_from_bar_gives_frame_the_keys()
 
 QWidget *TestKeys::_open_size_list()
 {
-    QComboBox *list = _frame->panel->size_combo;
+    QComboBox *list = _frame->panel()->size_combo;
     QWidget *popup = list->view()->window();
     const QPoint centre = list->mapToGlobal(list->rect().center());
     QProcess::execute(QStringLiteral("xdotool"),
@@ -423,7 +423,7 @@ void TestKeys::keys_in_open_list_stay_there()
     QVERIFY(popup);
     const QPoint position = _frame->pos();
     QList<std::shared_ptr<QSignalSpy>> fired;
-    for (QShortcut *shortcut : _frame->shortcuts)
+    for (QShortcut *shortcut : _frame->shortcuts())
         fired.append(std::make_shared<QSignalSpy>(shortcut, &QShortcut::activated));
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
 
@@ -434,12 +434,12 @@ void TestKeys::keys_in_open_list_stay_there()
     // The list did what lists do, and nothing else happened: no shortcut, no capture, no
     // quit, no move or resize of the frame.
     QCOMPARE(popup->isHidden(), closed);
-    QCOMPARE(_frame->panel->size_combo->currentIndex(), index);
-    QCOMPARE(QSize(_frame->capture_width, _frame->capture_height),
+    QCOMPARE(_frame->panel()->size_combo->currentIndex(), index);
+    QCOMPARE(QSize(_frame->capture_width(), _frame->capture_height()),
              QSize(PRESETS[index].first, PRESETS[index].second));
     for (const auto &spy : fired)
         QCOMPARE(spy->count(), 0);
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(!_frame->capture_in_progress());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(_frame->pos(), position);
     QVERIFY(_frame->isVisible());
@@ -467,7 +467,7 @@ void TestKeys::shortcuts_return_when_list_closes()
 void TestKeys::shortcuts_work_under_a_tool_tip()
 {
     // A tool tip is no popup: it takes no keys, and Return still saves.
-    QPushButton *swap = _frame->panel->swap_button;
+    QPushButton *swap = _frame->panel()->swap_button;
     QToolTip::showText(swap->mapToGlobal(swap->rect().center()), swap->toolTip(), swap);
     QTRY_VERIFY(QToolTip::isVisible());
     QVERIFY(!QApplication::activePopupWidget());
@@ -491,9 +491,9 @@ void TestKeys::keys_in_folder_dialog_stay_there()
     QFETCH(QString, keys);
     QFETCH(int, result);
     const QString start = _settings->path();
-    _frame->output_folder = start;
+    _frame->set_output_folder(start);
     QList<std::shared_ptr<QSignalSpy>> fired;
-    for (QShortcut *shortcut : _frame->shortcuts)
+    for (QShortcut *shortcut : _frame->shortcuts())
         fired.append(std::make_shared<QSignalSpy>(shortcut, &QShortcut::activated));
 
     // The dialog runs its own event loop: the keys are typed from inside it.
@@ -522,9 +522,9 @@ void TestKeys::keys_in_folder_dialog_stay_there()
     QCOMPARE(finished_with, result);
     for (const auto &spy : fired)
         QCOMPARE(spy->count(), 0);
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(!_frame->capture_in_progress());
     QVERIFY(_frame->isVisible());
-    QCOMPARE(_frame->output_folder, start);
+    QCOMPARE(_frame->output_folder(), start);
 }
 
 void TestKeys::copy_puts_capture_on_clipboard()
@@ -543,8 +543,8 @@ void TestKeys::copy_puts_capture_on_clipboard()
     const QString copied = QStringLiteral("クリップボードにコピーしました");
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(finished.at(0).at(1).toString(), copied);
-    QCOMPARE(_frame->panel->notification->text(), copied);
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), false);
+    QCOMPARE(_frame->panel()->notification->text(), copied);
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), false);
 
     bool ok = false;
     const QByteArray png = read_clipboard(QStringLiteral("image/png"), &ok);
@@ -566,19 +566,20 @@ void TestKeys::copy_puts_capture_on_clipboard()
 void TestKeys::failed_copy_leaves_clipboard()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    _frame->set_screen_grabber(
-        std::make_unique<FakeGrabber>(GrabResult{QImage(), QStringLiteral("画面がない")}));
+    _frame->set_screen_grabber(std::make_unique<FakeGrabber>(
+        GrabResult{QImage(), {GrabFailure::Cause::NoGrabber, QStringLiteral("test")}}));
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     QVERIFY(type_keys(QStringLiteral("ctrl+c")));
     QTRY_COMPARE(finished.count(), 1);
-    const QString failed = QStringLiteral("コピーできませんでした: 画面がない");
+    const QString failed =
+        QStringLiteral("コピーできませんでした: この環境（test）では画面をキャプチャできません");
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), failed);
-    QCOMPARE(_frame->panel->notification->text(), failed);
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QCOMPARE(_frame->panel()->notification->text(), failed);
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
     QVERIFY(_frame->isVisible());
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(!_frame->capture_in_progress());
 
     bool ok = false;
     QCOMPARE(read_clipboard(QStringLiteral("UTF8_STRING"), &ok), QByteArray("before"));

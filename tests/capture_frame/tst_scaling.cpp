@@ -83,7 +83,7 @@ void TestScaling::capture_is_exact()
 
     QTemporaryDir output;
     CaptureFrame frame;
-    frame.output_folder = output.path();
+    frame.set_output_folder(output.path());
     frame.set_capture_size(size.width(), size.height(), mode);
     frame.move(37, 121);
     frame.show();

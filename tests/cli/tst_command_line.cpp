@@ -14,7 +14,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/root_background.h"
 #include "support/test_support.h"
@@ -60,6 +66,8 @@ private slots:
     void output_file();
     void output_onto_existing_file();
     void output_to_stdout_through_a_pipe();
+    void output_to_failing_stdout_data();
+    void output_to_failing_stdout();
     void malformed_data();
     void malformed();
     void help_and_version();
@@ -71,8 +79,9 @@ private slots:
 
 private:
     // Runs the program with arguments and counts the windows mapped on the root meanwhile.
-    Run run(const QStringList &arguments,
-            const QString &program = QStringLiteral(QUENDRIX_PROGRAM));
+    // in_child, where given, runs in the child between the fork and the program's start.
+    Run run(const QStringList &arguments, const QString &program = QStringLiteral(QUENDRIX_PROGRAM),
+            const std::function<void()> &in_child = {});
     int mapped_since_last_look();
     // The windows mapped on the root since the last look, where the server placed them.
     QList<QRect> mapped_windows();
@@ -132,10 +141,13 @@ QString TestCommandLine::settings_text() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-Run TestCommandLine::run(const QStringList &arguments, const QString &command)
+Run TestCommandLine::run(const QStringList &arguments, const QString &command,
+                         const std::function<void()> &in_child)
 {
     mapped_since_last_look();
     QProcess program;
+    if (in_child)
+        program.setChildProcessModifier(in_child);
     program.start(command, arguments);
     Run result;
     if (!program.waitForFinished(30000)) {
@@ -160,6 +172,14 @@ void TestCommandLine::saves_box_data()
     QTest::newRow("wholly off the screen") << QRect(5000, 5000, 10, 10);
     QTest::newRow("one pixel") << QRect(1279, 799, 1, 1);
     QTest::newRow("widest, mostly off") << QRect(-8000, 10, 16384, 2);
+    // The edges the parser accepts: every coordinate within int, right and bottom included.
+    constexpr int LOWEST = std::numeric_limits<int>::min();
+    constexpr int HIGHEST = std::numeric_limits<int>::max();
+    QTest::newRow("left at the smallest int") << QRect(LOWEST, 10, 10, 10);
+    QTest::newRow("top at the smallest int") << QRect(10, LOWEST, 10, 10);
+    QTest::newRow("widest, from the smallest int") << QRect(LOWEST, LOWEST, 16384, 3);
+    QTest::newRow("right edge at the largest int") << QRect(HIGHEST - 10, 10, 10, 10);
+    QTest::newRow("bottom edge at the largest int") << QRect(10, HIGHEST - 16384, 20, 16384);
 }
 
 void TestCommandLine::saves_box()
@@ -256,6 +276,50 @@ void TestCommandLine::output_to_stdout_through_a_pipe()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+void TestCommandLine::output_to_failing_stdout_data()
+{
+    QTest::addColumn<QString>("stdout_is");
+    QTest::addColumn<int>("error_code");
+    QTest::newRow("closed") << "closed" << EBADF;
+    QTest::newRow("a full disk") << "/dev/full" << ENOSPC;
+    QTest::newRow("a pipe nobody reads") << "pipe" << EPIPE;
+}
+
+void TestCommandLine::output_to_failing_stdout()
+{
+    // Standard output set up in the child, where the process channel left it: QProcess can
+    // neither close it nor hand over a pipe without a reader.
+    QFETCH(QString, stdout_is);
+    QFETCH(int, error_code);
+    int pipe_ends[2] = {-1, -1};
+    if (stdout_is == QLatin1String("pipe")) {
+        QVERIFY(::pipe(pipe_ends) == 0);
+        ::close(pipe_ends[0]);
+    }
+    // Only plain values in the child: it runs between the fork and the exec.
+    const int pipe_end = pipe_ends[1];
+    const QByteArray device =
+        stdout_is.startsWith(QLatin1Char('/')) ? stdout_is.toLocal8Bit() : QByteArray();
+    const char *const device_path = device.isEmpty() ? nullptr : device.constData();
+    const auto set_up_stdout = [pipe_end, device_path] {
+        ::close(STDOUT_FILENO);
+        if (pipe_end >= 0)
+            ::dup2(pipe_end, STDOUT_FILENO);
+        else if (device_path)
+            ::open(device_path, O_WRONLY);
+    };
+    const Run result = run({QStringLiteral("--capture"), QStringLiteral("1250,700,120,90"),
+                            QStringLiteral("--output"), QStringLiteral("-")},
+                           QStringLiteral(QUENDRIX_PROGRAM), set_up_stdout);
+    if (pipe_end >= 0)
+        ::close(pipe_end);
+    // The write fails in the system's own words, and the process says so rather than dying or
+    // writing the picture into whatever took descriptor 1.
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(NOT_SAVED + qt_error_string(error_code)), qPrintable(result.err));
+    QCOMPARE(result.windows_mapped, 0);
+}
+
 void TestCommandLine::malformed_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -273,6 +337,10 @@ void TestCommandLine::malformed_data()
     QTest::newRow("negative height") << capture("0,0,10,-5");
     QTest::newRow("x beyond int") << capture("99999999999,0,10,10");
     QTest::newRow("right edge beyond int") << capture("2147483640,0,10,10");
+    QTest::newRow("right edge one past int") << capture("2147483638,0,10,10");
+    QTest::newRow("x one below int") << capture("-2147483649,0,10,10");
+    QTest::newRow("y one below int") << capture("0,-2147483649,10,10");
+    QTest::newRow("bottom edge one past int") << capture("0,2147483647,10,1");
     QTest::newRow("unknown option") << (capture("0,0,10,10") << QStringLiteral("--bogus"));
     QTest::newRow("stray argument") << (capture("0,0,10,10") << QStringLiteral("extra"));
     QTest::newRow("output without capture")

@@ -7,9 +7,8 @@
 
 #include <algorithm>
 
-#include "capture_frame.h"
 #include "control_panel.h"
-#include "support/test_support.h"
+#include "style_sheet.h"
 
 namespace {
 
@@ -87,12 +86,15 @@ void TestBarLayout::spacing()
     QFETCH(QString, message);
     QFETCH(QString, bar);
     QFETCH(QString, custom_row);
-    IsolatedSettings store;
-    CaptureFrame frame;
-    frame.set_capture_size(1000, 600, mode);
-    frame.show();
-    ControlPanel *panel = frame.panel;
+    // The bar as the frame makes and fills it, on its own.
+    ControlPanel made;
+    ControlPanel *panel = &made;
+    panel->setStyleSheet(QString::fromUtf8(STYLE_SHEET));
+    panel->update_values(1000, 600, QStringLiteral("/tmp/shots"), mode);
+    panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // The frame's placement lets the bar take its size after every show.
+    panel->take_preferred_size();
     if (!message.isEmpty())
         panel->show_notification(message);
 

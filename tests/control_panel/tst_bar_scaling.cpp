@@ -44,8 +44,8 @@ void TestBarScaling::init()
     _frame = std::make_unique<CaptureFrame>();
     _frame->set_capture_size(1000, 600, QStringLiteral("custom"));
     _frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
-    _frame->panel->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel()));
+    _frame->panel()->show_notification(QStringLiteral("保存しました: 20261218_105430_001.png"));
 }
 
 void TestBarScaling::cleanup()
@@ -55,7 +55,7 @@ void TestBarScaling::cleanup()
 
 void TestBarScaling::bar_texts_are_not_clipped()
 {
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
 
     for (QPushButton *button : panel->findChildren<QPushButton *>())
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
@@ -77,7 +77,7 @@ void TestBarScaling::bar_texts_are_not_clipped()
 
 void TestBarScaling::labels_follow_the_font_size()
 {
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
 
     // 11 pixels at 96 dpi, grown by the factor that the buttons' and entries' text grows by.
     const double factor = panel->logicalDpiY() / 96.0;

@@ -1,6 +1,9 @@
 // The control bar on real X windows without a window manager or compositor: its corners, a
-// long message on the screen at hand, and a close request from the window system.
+// long message on the screen at hand, the size list's look, and a close request from the window
+// system.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,8 +14,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app_constants.h"
 #include "capture_frame.h"
@@ -21,6 +26,15 @@
 #include "support/test_support.h"
 
 namespace {
+
+// What the screen shows in rect (global coordinates).
+QImage screen_pixels(const QRect &rect)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 xcb_connection_t *x_connection()
 {
@@ -64,6 +78,8 @@ private slots:
     void cleanup();
     void corners_show_the_desktop();
     void long_message_stays_on_screen();
+    void size_list_shows_its_selection();
+    void size_list_arrow_keeps_the_border();
     // Last: it ends the event loop.
     void close_request_quits();
 
@@ -85,8 +101,8 @@ void TestBarXcb::init()
     _settings->write_raw("[General]\nwidth=1000\nheight=600\nx=-40\ny=60\nsizeMode=preset\n");
     _frame = std::make_unique<CaptureFrame>();
     _frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel));
-    QTRY_VERIFY(!_frame->_settings_save_timer->isActive());
+    QVERIFY(QTest::qWaitForWindowExposed(_frame->panel()));
+    QTRY_VERIFY(!_frame->settings_save_timer()->isActive());
 }
 
 void TestBarXcb::cleanup()
@@ -97,7 +113,7 @@ void TestBarXcb::cleanup()
 
 void TestBarXcb::corners_show_the_desktop()
 {
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     const QRect bar = panel->frameGeometry();
     PatternWindow desktop(bar.adjusted(-20, -20, 20, 20));
     QVERIFY(show_and_wait_painted(&desktop));
@@ -133,7 +149,7 @@ void TestBarXcb::long_message_stays_on_screen()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    _frame->output_folder = blocker;
+    _frame->set_output_folder(blocker);
 
     QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
     _frame->capture();
@@ -141,7 +157,7 @@ void TestBarXcb::long_message_stays_on_screen()
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(message.endsWith(blocker), qPrintable(message));
 
-    ControlPanel *panel = _frame->panel;
+    ControlPanel *panel = _frame->panel();
     QLabel *shown = panel->notification;
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(shown->toolTip(), message);
@@ -152,6 +168,13 @@ void TestBarXcb::long_message_stays_on_screen()
         qPrintable(shown->text()));
     QVERIFY2(shown->text().endsWith(QStringLiteral("x/blocker")), qPrintable(shown->text()));
     QVERIFY(shown->width() >= shown->sizeHint().width());
+    // The bar takes its whole preferred width, not Qt's two thirds of the screen for a window:
+    // the message takes nothing from the size list.
+    QVERIFY2(panel->size_combo->width() >= panel->size_combo->sizeHint().width(),
+             qPrintable(QStringLiteral("size list %1 of %2, bar %3")
+                            .arg(panel->size_combo->width())
+                            .arg(panel->size_combo->sizeHint().width())
+                            .arg(panel->width())));
 
     // Inside the usable area of its screen, right above the frame.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -170,10 +193,78 @@ void TestBarXcb::long_message_stays_on_screen()
     QVERIFY(panel->width() < 600);
 }
 
+void TestBarXcb::size_list_shows_its_selection()
+{
+    // Opened and moved on by a key, the list marks the row that Return would pick in the
+    // sheet's blue, with light text, as on every platform.
+    QComboBox *list = _frame->panel()->size_combo;
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTest::keyClick(view, Qt::Key_Down);
+    const QModelIndex picked = view->currentIndex();
+    QCOMPARE(picked.row(), list->currentIndex() + 1);
+    const QRect row(view->viewport()->mapToGlobal(view->visualRect(picked).topLeft()),
+                    view->visualRect(picked).size());
+    const QRect next = row.translated(0, row.height());
+    const auto left_margin = [](const QRect &rect) {
+        return QColor(screen_pixels(rect).pixel(1, rect.height() / 2));
+    };
+    QTRY_COMPARE(left_margin(row), QColor(0x17, 0x69, 0xaa));
+    QCOMPARE(left_margin(next), QColor(0x30, 0x36, 0x40));
+
+    const QImage pixels = screen_pixels(row);
+    int lightest = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            lightest = std::max(lightest, qGray(pixels.pixel(x, y)));
+    QVERIFY2(lightest >= 0xe8, qPrintable(QString::number(lightest)));
+    list->hidePopup();
+}
+
+void TestBarXcb::size_list_arrow_keeps_the_border()
+{
+    // The arrow lies inside the list's light border: no button of its own whose shadow cuts
+    // through the border or the list's background, or squares its corners.
+    QComboBox *list = _frame->panel()->size_combo;
+    const QRect box(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QImage pixels = screen_pixels(box);
+    const int right = box.width() - 1;
+    const int bottom = box.height() - 1;
+    // Every pixel the ring along the edges must have, away from the corners' curves.
+    QList<std::pair<QPoint, QColor>> expected;
+    const QColor border(0x7a, 0x84, 0x92);
+    const QColor inside(0x30, 0x36, 0x40);
+    for (int y = 4; y <= bottom - 4; ++y) {
+        for (const int x : {0, right})
+            expected.append({QPoint(x, y), border});
+        for (const int x : {1, 2, right - 2, right - 1})
+            expected.append({QPoint(x, y), inside});
+    }
+    for (int x = 4; x <= right - 4; ++x) {
+        for (const int y : {0, bottom})
+            expected.append({QPoint(x, y), border});
+        for (const int y : {1, 2, bottom - 2, bottom - 1})
+            expected.append({QPoint(x, y), inside});
+    }
+    // Round corners show the bar's background behind them.
+    for (const int x : {0, right})
+        for (const int y : {0, bottom})
+            expected.append({QPoint(x, y), QColor(0x19, 0x1c, 0x22)});
+    for (const auto &[point, colour] : expected) {
+        const QColor seen(pixels.pixel(point));
+        QVERIFY2(seen == colour, qPrintable(QStringLiteral("%1 at %2,%3, not %4")
+                                                .arg(seen.name())
+                                                .arg(point.x())
+                                                .arg(point.y())
+                                                .arg(colour.name())));
+    }
+}
+
 void TestBarXcb::close_request_quits()
 {
     QVERIFY(QFile::remove(_settings->settings_file()));
-    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel->winId()); });
+    QTimer::singleShot(0, this, [this] { send_close_request(_frame->panel()->winId()); });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
@@ -182,7 +273,7 @@ void TestBarXcb::close_request_quits()
     // As a close of the frame: the settings are written and the program ends with 0.
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!_frame->isVisible());
-    QVERIFY(!_frame->panel->isVisible());
+    QVERIFY(!_frame->panel()->isVisible());
     QCOMPARE(_settings->stored(QStringLiteral("width")), QStringLiteral("1000"));
     QCOMPARE(_settings->stored(QStringLiteral("x")), QString::number(_frame->x()));
     QCOMPARE(_settings->stored(QStringLiteral("y")), QStringLiteral("60"));

@@ -40,7 +40,7 @@ void TestNoGrabber::capture_fails_clearly()
              qPrintable(platform));
     QTemporaryDir output;
     CaptureFrame frame;
-    frame.output_folder = QDir(output.path()).filePath(QStringLiteral("shots"));
+    frame.set_output_folder(QDir(output.path()).filePath(QStringLiteral("shots")));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
 
@@ -60,13 +60,13 @@ void TestNoGrabber::capture_fails_clearly()
                                         : QStringLiteral("保存できませんでした: ");
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("（%1）").arg(platform)), qPrintable(message));
-    QCOMPARE(frame.panel->notification->toolTip(), message);
-    QCOMPARE(frame.panel->notification->property("error").toBool(), true);
+    QCOMPARE(frame.panel()->notification->toolTip(), message);
+    QCOMPARE(frame.panel()->notification->property("error").toBool(), true);
     QVERIFY(frame.isVisible());
-    QVERIFY(frame.panel->isVisible());
-    QVERIFY(!frame.capture_in_progress);
+    QVERIFY(frame.panel()->isVisible());
+    QVERIFY(!frame.capture_in_progress());
     // Nothing is written, not even a partial or empty file.
-    const QDir shots(frame.output_folder);
+    const QDir shots(frame.output_folder());
     QCOMPARE(shots.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 

@@ -179,8 +179,8 @@ void TestPngWriter::decodes_to_the_same_pixels()
     const QString path = dir.filePath(QStringLiteral("out.png"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QString error = PngEncoder(options).encode(source, {{"Software", "test"}}, &file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const PngFailure error = PngEncoder(options).encode(source, {{"Software", "test"}}, &file);
+    QVERIFY2(!error.failed(), qPrintable(error.detail));
     file.close();
 
     QImageReader reader(path);
@@ -216,7 +216,7 @@ void TestPngWriter::same_file_whatever_the_thread_count()
         options.strip_bytes = 20000;
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(PngEncoder(options).encode(source, {}, &buffer).isEmpty());
+        QVERIFY(!PngEncoder(options).encode(source, {}, &buffer).failed());
         if (reference.isEmpty())
             reference = buffer.data();
         QVERIFY2(buffer.data() == reference, qPrintable(QString::number(threads)));
@@ -238,8 +238,8 @@ void TestPngWriter::other_formats_and_strides()
     QFETCH(QImage, source);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString error = write_png(source, &buffer, png_text_chunks(SOME_CAPTURE));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    PngFailure error = write_png(source, &buffer, png_text_chunks(SOME_CAPTURE));
+    QVERIFY2(!error.failed(), qPrintable(error.detail));
     const QImage decoded = QImage::fromData(buffer.data(), "png");
     QVERIFY(!decoded.isNull());
     QString difference = first_difference(decoded, source.convertToFormat(QImage::Format_RGB32));
@@ -256,7 +256,7 @@ void TestPngWriter::other_formats_and_strides()
     QBuffer padded_buffer;
     padded_buffer.open(QIODevice::WriteOnly);
     error = write_png(padded, &padded_buffer, png_text_chunks(SOME_CAPTURE));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!error.failed(), qPrintable(error.detail));
     difference = first_difference(QImage::fromData(padded_buffer.data(), "png"), rgb32);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -288,9 +288,9 @@ void TestPngWriter::text_chunks_read_back()
     QFETCH(QString, capture_region);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString error =
+    const PngFailure error =
         write_png(mixed_picture(QSize(20, 10), 1), &buffer, png_text_chunks({time, region}));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!error.failed(), qPrintable(error.detail));
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
@@ -321,14 +321,15 @@ void TestPngWriter::failed_write_is_reported()
     const QImage source = mixed_picture(QSize(400, 300), 11);
     QBuffer whole;
     whole.open(QIODevice::WriteOnly);
-    QVERIFY(write_png(source, &whole, png_text_chunks(SOME_CAPTURE)).isEmpty());
+    QVERIFY(!write_png(source, &whole, png_text_chunks(SOME_CAPTURE)).failed());
     if (limit < 0)
         limit += whole.size();
     QVERIFY(limit < whole.size());
 
     FailingDevice device(limit);
-    const QString error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
-    QCOMPARE(error, QStringLiteral("No space left on device"));
+    const PngFailure error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
+    QCOMPARE(error.cause, PngFailure::Cause::Device);
+    QCOMPARE(error.detail, QStringLiteral("No space left on device"));
     QCOMPARE(device.data, whole.data().left(limit));
 }
 
@@ -336,8 +337,8 @@ void TestPngWriter::short_writes_lose_nothing()
 {
     const QImage source = mixed_picture(QSize(300, 200), 5);
     TrickleDevice device;
-    const QString error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const PngFailure error = write_png(source, &device, png_text_chunks(SOME_CAPTURE));
+    QVERIFY2(!error.failed(), qPrintable(error.detail));
     const QString difference = first_difference(QImage::fromData(device.data, "png"), source);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -351,21 +352,26 @@ void TestPngWriter::full_disk_is_reported()
     if (!full.open(QIODevice::WriteOnly))
         QSKIP("no /dev/full here");
     // Small enough for the file's buffer: the failure only shows when it is flushed.
-    const QString error =
+    const PngFailure error =
         write_png(mixed_picture(QSize(2, 2), 1), &full, png_text_chunks(SOME_CAPTURE));
-    QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+    QCOMPARE(error.cause, PngFailure::Cause::Device);
+    QVERIFY2(error.detail.contains(QStringLiteral("No space left on device")),
+             qPrintable(error.detail));
     QFile full_again(QStringLiteral("/dev/full"));
     QVERIFY(full_again.open(QIODevice::WriteOnly));
-    const QString big_error =
+    const PngFailure big_error =
         write_png(mixed_picture(QSize(900, 700), 2), &full_again, png_text_chunks(SOME_CAPTURE));
-    QVERIFY2(big_error.contains(QStringLiteral("No space left on device")), qPrintable(big_error));
+    QCOMPARE(big_error.cause, PngFailure::Cause::Device);
+    QVERIFY2(big_error.detail.contains(QStringLiteral("No space left on device")),
+             qPrintable(big_error.detail));
 }
 
 void TestPngWriter::empty_image_is_refused()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(!write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE)).isEmpty());
+    QCOMPARE(write_png(QImage(), &buffer, png_text_chunks(SOME_CAPTURE)).cause,
+             PngFailure::Cause::EmptyImage);
     QCOMPARE(buffer.size(), 0);
 }
 

@@ -49,8 +49,8 @@ void TestSavedPng::saved_file_describes_itself()
     IsolatedSettings settings;
     const QString output_folder = QDir(settings.path()).filePath(QStringLiteral("out"));
     CaptureFrame frame;
-    frame.output_folder = output_folder;
-    frame._clock = [time] { return time; };
+    frame.set_output_folder(output_folder);
+    frame.set_clock([time] { return time; });
     frame.set_capture_size(90, 70, QStringLiteral("custom"));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 QStringList all_entries(const QString &folder)
@@ -25,6 +26,33 @@ QStringList all_files(const QString &folder)
         files.append(QDir(folder).relativeFilePath(it.next()));
     files.sort();
     return files;
+}
+
+CaptureListing list_captures(const QString &folder)
+{
+    CaptureListing listing;
+    for (const QString &entry : all_entries(folder)) {
+        if (entry.startsWith(QLatin1String(".quendrix-")) && entry.endsWith(QLatin1String(".part")))
+            listing.partials.append(entry);
+        else if (entry.endsWith(QLatin1String(".png")) && !entry.startsWith(QLatin1Char('.')) &&
+                 !entry.contains(QLatin1Char('/')))
+            listing.finals.append(entry);
+        else
+            listing.others.append(entry);
+    }
+    return listing;
+}
+
+void empty_folder(const QString &folder)
+{
+    QDir dir(folder);
+    for (const QString &entry :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(dir.filePath(entry)).isDir() && !QFileInfo(dir.filePath(entry)).isSymLink())
+            QDir(dir.filePath(entry)).removeRecursively();
+        else
+            dir.remove(entry);
+    }
 }
 
 QString png_problem(const QString &path, QSize expected_size)

@@ -52,8 +52,8 @@ struct Read
 
 Read read_of(const CaptureFrame &frame)
 {
-    return {QSize(frame.capture_width, frame.capture_height), frame.pos(), frame.size_mode,
-            frame.output_folder};
+    return {QSize(frame.capture_width(), frame.capture_height()), frame.pos(), frame.size_mode(),
+            frame.output_folder()};
 }
 
 } // namespace
@@ -187,8 +187,9 @@ void TestBadSettings::hostile_store()
     if (!folder.isNull())
         QCOMPARE(first.folder, folder);
 
-    // The next save writes what the frame shows, and a second start reads back the same.
-    frame->_save_settings();
+    // The next save (the close's) writes what the frame shows, and a second start reads back
+    // the same.
+    QVERIFY(frame->close());
     frame.reset();
     if (store_is_folder)
         return; // nothing can be written there; the start with defaults is what counts

@@ -65,9 +65,9 @@ void TestCaptureEndurance::many_captures_in_a_row()
 
     CaptureFrame frame;
     frame.move(100, 100);
-    frame.output_folder = folder.path();
+    frame.set_output_folder(folder.path());
     QVERIFY(show_and_wait_painted(&frame));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), CAPTURE.size());
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), CAPTURE.size());
 
     QStringList messages;
     QStringList rss_series;

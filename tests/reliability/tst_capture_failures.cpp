@@ -77,7 +77,7 @@ private:
 std::pair<bool, QString> TestCaptureFailures::capture_into(CaptureFrame *frame,
                                                            const QString &folder)
 {
-    frame->output_folder = folder;
+    frame->set_output_folder(folder);
     QSignalSpy finished(frame, &CaptureFrame::capture_finished);
     frame->capture();
     if (!finished.wait(30000))
@@ -93,7 +93,7 @@ void TestCaptureFailures::initTestCase()
     _frame = std::make_unique<CaptureFrame>();
     _frame->move(100, 100);
     QVERIFY(show_and_wait_painted(_frame.get()));
-    QCOMPARE(_frame->capture_width, CAPTURE.width());
+    QCOMPARE(_frame->capture_width(), CAPTURE.width());
 }
 
 void TestCaptureFailures::cleanupTestCase()
@@ -185,12 +185,12 @@ void TestCaptureFailures::failing_capture()
     QVERIFY2(!ok, qPrintable(message));
     QVERIFY2(message.startsWith(FAILED) && message.size() > FAILED.size(), qPrintable(message));
     // The bar shows as much as fits its screen; the tool tip holds the whole message.
-    QCOMPARE(_frame->panel->notification->toolTip(), message);
-    QVERIFY(_frame->panel->notification->isVisible());
-    QCOMPARE(_frame->panel->notification->property("error").toBool(), true);
+    QCOMPARE(_frame->panel()->notification->toolTip(), message);
+    QVERIFY(_frame->panel()->notification->isVisible());
+    QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
     QVERIFY(_frame->isVisible());
-    QVERIFY(_frame->panel->isVisible());
-    QVERIFY(!_frame->capture_in_progress);
+    QVERIFY(_frame->panel()->isVisible());
+    QVERIFY(!_frame->capture_in_progress());
 
     // Nothing of the file: no final name, no partial temporary file.
     QCOMPARE(all_files(root.path()), files_before);
@@ -234,19 +234,19 @@ void TestCaptureFailures::read_only_settings_folder()
     {
         CaptureFrame frame;
         QVERIFY(show_and_wait_painted(&frame));
-        QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(320, 200));
+        QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(320, 200));
         QCOMPARE(frame.pos(), QPoint(300, 300));
 
         // Saves that can't be written go unnoticed: no message, and the program goes on.
         frame.set_capture_size(400, 300, QStringLiteral("custom"));
         frame.move(320, 310);
         QTest::qWait(400); // past the 220 ms save timer
-        QVERIFY(frame.panel->notification->text().isEmpty());
+        QVERIFY(frame.panel()->notification->text().isEmpty());
 
         const auto [ok, message] = capture_into(&frame, shots.path());
         QVERIFY2(ok, qPrintable(message));
         QVERIFY(message.startsWith(SAVED));
-        QCOMPARE(frame.panel->notification->property("error").toBool(), false);
+        QCOMPARE(frame.panel()->notification->property("error").toBool(), false);
         const QStringList saved = QDir(shots.path()).entryList(QDir::Files);
         QCOMPARE(saved.size(), 1);
         const QString problem =

@@ -34,9 +34,9 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
         QImage image = pattern_image(box.size());
         std::fputs("grabbed\n", stdout);
         std::fflush(stdout);
-        return GrabResult{image, QString()};
+        return GrabResult{image};
     }));
-    frame.output_folder = folder;
+    frame.set_output_folder(folder);
     QObject::connect(&frame, &CaptureFrame::capture_finished, &app,
                      [&app](bool ok, const QString &message) {
                          std::printf("finished %s\n", qPrintable(message));
@@ -46,34 +46,6 @@ int write_one_capture(int argc, char *argv[], const QString &folder)
     frame.show();
     frame.capture();
     return app.exec();
-}
-
-struct Listing
-{
-    QStringList finals;   // entries under a final, visible name
-    QStringList partials; // hidden temporary files
-    QStringList others;
-};
-
-Listing list_folder(const QString &folder)
-{
-    Listing listing;
-    for (const QString &entry : all_entries(folder)) {
-        if (entry.startsWith(QLatin1String(".quendrix-")) && entry.endsWith(QLatin1String(".part")))
-            listing.partials.append(entry);
-        else if (entry.endsWith(QLatin1String(".png")) && !entry.startsWith(QLatin1Char('.')))
-            listing.finals.append(entry);
-        else
-            listing.others.append(entry);
-    }
-    return listing;
-}
-
-void empty_folder(const QString &folder)
-{
-    QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(entry);
 }
 
 } // namespace
@@ -128,7 +100,7 @@ void TestCaptureKilled::killed_mid_write()
         write_ms = writing.elapsed();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        const Listing listing = list_folder(folder.path());
+        const CaptureListing listing = list_captures(folder.path());
         QCOMPARE(listing.finals.size(), 1);
         QVERIFY2(listing.partials.isEmpty(), qPrintable(listing.partials.join(u' ')));
         const QString path = QDir(folder.path()).filePath(listing.finals.first());
@@ -154,7 +126,7 @@ void TestCaptureKilled::killed_mid_write()
         child.kill();
         QVERIFY(child.waitForFinished(30000));
 
-        const Listing listing = list_folder(folder.path());
+        const CaptureListing listing = list_captures(folder.path());
         const bool finished = child.readAll().contains("finished");
         QVERIFY2(listing.others.isEmpty(), qPrintable(listing.others.join(u' ')));
         for (const QString &name : listing.finals) {

@@ -34,7 +34,7 @@ void TestCaptureLargest::largest_capture()
     CaptureFrame frame;
     frame.set_capture_size(MAX_CAPTURE_SIZE, MAX_CAPTURE_SIZE, QStringLiteral("custom"));
     frame.move(0, 0);
-    frame.output_folder = folder.path();
+    frame.set_output_folder(folder.path());
     QVERIFY(show_and_wait_painted(&frame));
     QCOMPARE(frame.size(), QSize(MAX_OUTER_SIZE, MAX_OUTER_SIZE));
 
@@ -61,11 +61,11 @@ void TestCaptureLargest::largest_capture()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     } else {
         QVERIFY2(message.startsWith(QStringLiteral("保存できませんでした: ")), qPrintable(message));
-        QCOMPARE(frame.panel->notification->property("error").toBool(), true);
+        QCOMPARE(frame.panel()->notification->property("error").toBool(), true);
         QVERIFY2(files.isEmpty(), qPrintable(files.join(u' ')));
     }
     QVERIFY(frame.isVisible());
-    QVERIFY(!frame.capture_in_progress);
+    QVERIFY(!frame.capture_in_progress());
     qInfo("%dx%d capture: %s in %lld ms, %.1f MB file; VmRSS before %lld MiB, VmHWM %s %lld MiB",
           MAX_CAPTURE_SIZE, MAX_CAPTURE_SIZE, ok ? "saved" : "failed", elapsed, double(bytes) / 1e6,
           rss_before / 1024, peak_reset ? "during the capture" : "of the whole run", peak / 1024);

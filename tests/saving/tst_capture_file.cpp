@@ -1,15 +1,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
+#include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/syscall.h>
+#endif
 
 #include "capture_file.h"
 #include "capture_names.h"
 #include "file_claim.h"
+#include "messages.h"
 #include "output_folder.h"
 #include "support/patterns.h"
 #include "support/scoped_mount.h"
@@ -53,7 +61,24 @@ QByteArray read_file(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+#ifndef Q_OS_WIN
+std::atomic<bool> counting_umask_calls{false};
+std::atomic<int> umask_calls{0};
+#endif
+
 } // namespace
+
+#ifndef Q_OS_WIN
+// Every umask() call of this process lands here, the saving code's among them. Setting the
+// umask, even to read it, changes it for all threads at once: a file another thread creates
+// in that moment gets the wrong mode.
+extern "C" mode_t umask(mode_t mask)
+{
+    if (counting_umask_calls)
+        ++umask_calls;
+    return mode_t(::syscall(SYS_umask, mask));
+}
+#endif
 
 class TestCaptureFile : public QObject
 {
@@ -77,6 +102,10 @@ private slots:
     void unwritable_folder();
     void full_disk_leaves_nothing();
     void name_too_long();
+    void permissions_without_setting_the_umask_data();
+    void permissions_without_setting_the_umask();
+    void captures_on_fat_data();
+    void captures_on_fat();
 
 private:
     // A save into a fresh, good folder works: a failure before leaves nothing stuck.
@@ -164,7 +193,7 @@ void TestCaptureFile::next_free_name()
 
     // The save takes the same name and leaves everything that was there alone.
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, dir.filePath(expected));
     for (const QString &entry : existing) {
         if (entry.startsWith("f:"))
@@ -178,7 +207,7 @@ void TestCaptureFile::saved_file_is_exact_opaque_png()
     QTemporaryDir dir;
     const QImage image = pattern_image(QSize(97, 61));
     const SavedCapture saved = save_capture(image, dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(entries(dir.path()), QStringList{STAMP + ".png"});
 
     const QByteArray bytes = read_file(saved.path);
@@ -209,7 +238,7 @@ void TestCaptureFile::name_taken_between_check_and_claim()
 
     const SavedCapture saved =
         save_capture(pattern_image(QSize(16, 16)), dir.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, dir.filePath(STAMP + "_002.png"));
     QCOMPARE(read_file(looked_up), QByteArray("intruder"));
     QCOMPARE(read_file(dir.filePath(STAMP + ".png")), QByteArray("first"));
@@ -241,19 +270,19 @@ void TestCaptureFile::claim_never_replaces()
         QVERIFY(write_file(final_path, "old"));
 
     bool taken = false;
-    QString error;
+    SystemError error;
     const bool claimed = claim_file_name(temp, final_path, &taken, &error);
     QCOMPARE(claimed, source_exists && !target_exists);
     QCOMPARE(taken, target_exists);
     if (claimed) {
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
         QCOMPARE(read_file(final_path), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(temp));
         return;
     }
-    // A refusal in the system's own words, not a bare error number.
-    QVERIFY(!error.isEmpty());
-    QVERIFY2(!error.startsWith(QLatin1String("Windows error")), qPrintable(error));
+    // A refusal in the system's own words, beside its number.
+    QVERIFY(error.code != 0);
+    QVERIFY(!error.text.isEmpty());
     if (target_exists)
         QCOMPARE(read_file(final_path), QByteArray("old"));
     else
@@ -263,7 +292,7 @@ void TestCaptureFile::claim_never_replaces()
     // The refused file is still there, whole, and takes the next free name.
     QCOMPARE(read_file(temp), QByteArray("new"));
     const QString next = dir.filePath("next.png");
-    QVERIFY2(claim_file_name(temp, next, &taken, &error), qPrintable(error));
+    QVERIFY2(claim_file_name(temp, next, &taken, &error), qPrintable(error.text));
     QVERIFY(!taken);
     QCOMPARE(read_file(next), QByteArray("new"));
 }
@@ -281,16 +310,16 @@ void TestCaptureFile::missing_folders_are_created()
     QFETCH(QString, folder);
     QTemporaryDir dir;
     const QString deep = dir.filePath(folder);
-    QCOMPARE(make_output_folder(deep), QString());
+    QVERIFY(!make_output_folder(deep).failed());
     QVERIFY(QFileInfo(deep).isDir());
     // An existing folder is no error.
-    QCOMPARE(make_output_folder(deep), QString());
+    QVERIFY(!make_output_folder(deep).failed());
 
     // A capture goes into the folder made for it.
     const QString deeper = QDir(deep).filePath(QStringLiteral("もう一段/and more"));
-    QCOMPARE(make_output_folder(deeper), QString());
+    QVERIFY(!make_output_folder(deeper).failed());
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), deeper, STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(saved.path, QDir(deeper).filePath(STAMP + ".png"));
     QCOMPARE(entries(deeper), QStringList{STAMP + ".png"});
     QCOMPARE(QImage(saved.path).size(), QSize(8, 8));
@@ -317,7 +346,7 @@ void TestCaptureFile::folder_path_blocked_by_file()
     QVERIFY(write_file(dir.filePath(blocker), "not a folder"));
     const QStringList before = entries(dir.path());
 
-    const QString error = make_output_folder(dir.filePath(folder));
+    const QString error = messages::reason(make_output_folder(dir.filePath(folder)));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("ファイル")), qPrintable(error));
@@ -325,8 +354,8 @@ void TestCaptureFile::folder_path_blocked_by_file()
     const SavedCapture saved =
         save_capture(pattern_image(QSize(8, 8)), dir.filePath(folder), STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(dir.filePath(blocker))),
-             qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(dir.filePath(blocker))), qPrintable(why));
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(read_file(dir.filePath(blocker)), QByteArray("not a folder"));
     verify_next_save_succeeds();
@@ -354,15 +383,16 @@ void TestCaptureFile::unwritable_folder()
 
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), locked, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(locked)), qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(locked)), qPrintable(why));
     const QString cause =
         read_only.has_value() ? QStringLiteral("読み取り専用") : QStringLiteral("権限");
-    QVERIFY2(saved.error.contains(cause), qPrintable(saved.error));
+    QVERIFY2(why.contains(cause), qPrintable(why));
     QVERIFY(entries(locked).isEmpty());
 
     // A missing folder inside it can't be made either.
     const QString inside = QDir(locked).filePath("sub");
-    const QString error = make_output_folder(inside);
+    const QString error = messages::reason(make_output_folder(inside));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QDir::toNativeSeparators(inside)), qPrintable(error));
     QVERIFY2(error.contains(cause), qPrintable(error));
@@ -388,13 +418,21 @@ void TestCaptureFile::full_disk_leaves_nothing()
     // About 1 MB of PNG on a 64 KiB disk.
     const SavedCapture saved = save_capture(pattern_image(QSize(512, 512)), small, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(small)), qPrintable(saved.error));
-    QVERIFY2(saved.error.contains(QStringLiteral("空き")), qPrintable(saved.error));
+    const QString why = messages::reason(saved.failure);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(small)), qPrintable(why));
+    QVERIFY2(why.contains(QStringLiteral("空き")), qPrintable(why));
     QCOMPARE(entries(small), QStringList());
+    // The free space told is what the user has once the partial file is gone, not the nothing
+    // left while it filled the disk.
+    const QRegularExpressionMatch left =
+        QRegularExpression(QStringLiteral("残り (\\d+) KB")).match(why);
+    QVERIFY2(left.hasMatch(), qPrintable(why));
+    QCOMPARE(left.captured(1).toLongLong(), QStorageInfo(small).bytesAvailable() / 1024);
+    QVERIFY(left.captured(1).toLongLong() > 0);
 
     // A capture that fits still goes onto the same disk.
     const SavedCapture fits = save_capture(pattern_image(QSize(8, 8)), small, STAMP, info());
-    QVERIFY2(fits.error.isEmpty(), qPrintable(fits.error));
+    QVERIFY2(!fits.failure.failed(), qPrintable(messages::reason(fits.failure)));
     QCOMPARE(entries(small), QStringList{STAMP + ".png"});
 }
 
@@ -402,23 +440,120 @@ void TestCaptureFile::name_too_long()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QString(300, QLatin1Char('n')) + "/sub");
-    const QString error = make_output_folder(folder);
+    const QString error = messages::reason(make_output_folder(folder));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("長すぎ")), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(folder)), qPrintable(error));
 
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), folder, STAMP, info());
     QVERIFY(saved.path.isEmpty());
-    QVERIFY(!saved.error.isEmpty());
+    QVERIFY(saved.failure.failed());
     QCOMPARE(entries(dir.path()), QStringList());
     verify_next_save_succeeds();
+}
+
+void TestCaptureFile::permissions_without_setting_the_umask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode"); // of the saved file
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void TestCaptureFile::permissions_without_setting_the_umask()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows files take their folder's permissions");
+#else
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const mode_t before = ::umask(mode_t(mask));
+    umask_calls = 0;
+    counting_umask_calls = true;
+    const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), dir.path(), STAMP, info());
+    const SavedCapture saved_as =
+        save_capture_as(pattern_image(QSize(8, 8)), dir.filePath("as.png"), info());
+    counting_umask_calls = false;
+    ::umask(before);
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
+    QVERIFY2(!saved_as.failure.failed(), qPrintable(messages::reason(saved_as.failure)));
+    QCOMPARE(umask_calls.load(), 0);
+    for (const QString &path : {saved.path, saved_as.path}) {
+        struct stat status
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 0777), mode);
+    }
+#endif
+}
+
+void TestCaptureFile::captures_on_fat_data()
+{
+    QTest::addColumn<bool>("fuse");
+    // No hard links, but rename without replacing.
+    QTest::newRow("vfat, kernel") << false;
+    // Neither: the claim goes through a placeholder.
+    QTest::newRow("FAT through FUSE") << true;
+}
+
+void TestCaptureFile::captures_on_fat()
+{
+    QFETCH(bool, fuse);
+    QTemporaryDir dir;
+    const QString fat = dir.filePath("stick");
+    QVERIFY(QDir().mkdir(fat));
+    const ScopedMount mount = ScopedMount::fat(
+        fat, 16 << 20, fuse ? ScopedMount::FatDriver::Fuse : ScopedMount::FatDriver::Kernel);
+    if (!mount.ok())
+        QSKIP(qPrintable("no FAT file system can be mounted here: " + mount.error()));
+    const QImage image = pattern_image(QSize(97, 61));
+    QTemporaryDir local;
+    const SavedCapture reference = save_capture(image, local.path(), STAMP, info());
+    QVERIFY2(!reference.failure.failed(), qPrintable(messages::reason(reference.failure)));
+
+    // The series counts up as anywhere, with the same bytes.
+    for (int counter = 0; counter < 3; ++counter) {
+        const SavedCapture saved = save_capture(image, fat, STAMP, info());
+        QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
+        QCOMPARE(saved.path, QDir(fat).filePath(capture_file_name(STAMP, counter)));
+        QCOMPARE(read_file(saved.path), read_file(reference.path));
+    }
+    // A name another program takes after it was chosen is left alone; the next one is used.
+    const QString intruder = QDir(fat).filePath(capture_file_name(STAMP, 3));
+    int asked = 0;
+    const SavedCapture raced = save_capture(
+        image, fat,
+        [&] {
+            if (asked++ == 0 && write_file(intruder, "intruder"))
+                return intruder;
+            return next_free_capture_path(fat, STAMP);
+        },
+        info());
+    QVERIFY2(!raced.failure.failed(), qPrintable(messages::reason(raced.failure)));
+    QCOMPARE(raced.path, QDir(fat).filePath(capture_file_name(STAMP, 4)));
+    QCOMPARE(read_file(intruder), QByteArray("intruder"));
+    // Nor does a save under a given name replace what is there.
+    const SavedCapture onto = save_capture_as(image, intruder, info());
+    QVERIFY(onto.path.isEmpty());
+    const QString onto_why = messages::reason(onto.failure);
+    QVERIFY2(onto_why.contains(QStringLiteral("同じ名前")), qPrintable(onto_why));
+    QCOMPARE(read_file(intruder), QByteArray("intruder"));
+
+    QStringList expected;
+    for (int counter = 0; counter <= 4; ++counter)
+        expected << capture_file_name(STAMP, counter);
+    QCOMPARE(entries(fat), expected);
 }
 
 void TestCaptureFile::verify_next_save_succeeds()
 {
     QTemporaryDir good;
     const SavedCapture saved = save_capture(pattern_image(QSize(8, 8)), good.path(), STAMP, info());
-    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
     QCOMPARE(entries(good.path()), QStringList{STAMP + ".png"});
 }
 

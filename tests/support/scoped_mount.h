@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 // A mount made by a test, undone when the object goes. Tests call enter_private_namespace()
@@ -21,10 +23,14 @@ public:
     // folder itself, remounted read-only in place.
     static ScopedMount read_only_bind(const QString &folder);
 
-    ScopedMount(ScopedMount &&other) noexcept
-        : _folder(std::exchange(other._folder, QString())), _error(other._error)
-    {
-    }
+    // Who reads a FAT file system: the kernel's vfat from a loop device, or fusefat (FAT in
+    // user space, which has neither hard links nor rename without replacing).
+    enum class FatDriver { Kernel, Fuse };
+    // A FAT file system of size_bytes over folder, made by mkfs.vfat in an image file beside
+    // it; the image goes with the mount.
+    static ScopedMount fat(const QString &folder, qint64 size_bytes, FatDriver driver);
+
+    ScopedMount(ScopedMount &&other) noexcept;
     ScopedMount &operator=(ScopedMount &&) = delete;
     ScopedMount(const ScopedMount &) = delete;
     ~ScopedMount();
@@ -41,4 +47,6 @@ private:
 
     QString _folder;
     QString _error;
+    QString _image;                    // the file a FAT mount reads, removed last
+    std::unique_ptr<QProcess> _daemon; // the user-space driver of a FUSE mount
 };

@@ -17,6 +17,11 @@ QString ScopedMount::unavailable_reason()
     return UNAVAILABLE;
 }
 
+ScopedMount::ScopedMount(ScopedMount &&other) noexcept
+    : _folder(std::exchange(other._folder, QString())), _error(other._error)
+{
+}
+
 ScopedMount::~ScopedMount() = default;
 
 ScopedMount ScopedMount::tmpfs(const QString &folder, qint64, bool)
@@ -25,6 +30,11 @@ ScopedMount ScopedMount::tmpfs(const QString &folder, qint64, bool)
 }
 
 ScopedMount ScopedMount::read_only_bind(const QString &folder)
+{
+    return ScopedMount(folder, UNAVAILABLE);
+}
+
+ScopedMount ScopedMount::fat(const QString &folder, qint64, FatDriver)
 {
     return ScopedMount(folder, UNAVAILABLE);
 }

@@ -20,31 +20,13 @@ if [ "${QUENDRIX_UNDER_DISPLAY:-}" != 1 ]; then
         exec "$source_dir/tests/run_with_xvfb.sh" "$0" "$build_dir" "$@"
 fi
 
-# shellcheck source=wine_prefix.sh
-source "$here/wine_prefix.sh"
+# shellcheck source=wine_session.sh
+source "$here/wine_session.sh"
 log_dir="$build_dir/wine-logs"
 rm -rf "$log_dir"
 mkdir -p "$log_dir"
-# A window manager: without one, wine waits two seconds at every hide of a window it counts
-# as managed (the frame with its taskbar button), for a state change that never comes.
-window_manager=""
-stop() {
-    wine_prefix_remove
-    [ -z "$window_manager" ] || { kill "$window_manager" 2>/dev/null; wait "$window_manager" 2>/dev/null; }
-}
-trap stop EXIT
-wine_prefix_create "$log_dir" || { echo "no wine prefix could be made"; exit 1; }
-# Started after the prefix, so that it too has the run's own HOME.
-openbox --sm-disable >"$log_dir/openbox.log" 2>&1 &
-window_manager=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-# Qt Test logs to the debugger, not to stdout, unless this is set; wine passes no QT_* variable
-# from the Unix side, but it does take the user's environment from the registry.
-timeout 60 wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /t REG_SZ /d 1 /f \
-    >/dev/null 2>&1 || { echo "could not set the tests' environment in the registry"; exit 1; }
+trap wine_session_stop EXIT
+wine_session_start "$log_dir" || exit 1
 started=$(date +%s%N)
 ctest --test-dir "$build_dir" --output-on-failure "$@"
 status=$?

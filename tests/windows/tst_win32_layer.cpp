@@ -177,10 +177,10 @@ void TestWin32Layer::grab_screen()
     const std::size_t count = std::size_t(box.width()) * std::size_t(box.height());
     // Guard words after the box: the copy writes exactly width x height pixels.
     std::vector<std::uint32_t> pixels(count + GUARD_COUNT, GUARD);
-    std::string error;
+    win32::GrabError error;
     QVERIFY2(win32::grab_screen(box.x(), box.y(), box.width(), box.height(), pixels.data(), &error),
-             error.c_str());
-    QVERIFY2(error.empty(), error.c_str());
+             error.system.text.c_str());
+    QVERIFY(error.fault == win32::GrabFault::None);
     QVERIFY(std::all_of(pixels.begin() + count, pixels.end(),
                         [](std::uint32_t word) { return word == GUARD; }));
     // The desktop is opaque: every pixel carries full alpha, also the black beyond it.
@@ -206,10 +206,10 @@ void TestWin32Layer::grab_refuses_an_empty_box()
     QFETCH(QSize, size);
     QFETCH(bool, buffer);
     std::uint32_t pixel = GUARD;
-    std::string error;
+    win32::GrabError error;
     QVERIFY(
         !win32::grab_screen(0, 0, size.width(), size.height(), buffer ? &pixel : nullptr, &error));
-    QVERIFY(!error.empty());
+    QVERIFY(error.fault == win32::GrabFault::EmptyBox);
     QCOMPARE(pixel, GUARD);
 }
 

@@ -95,15 +95,16 @@ void TestWindowsFrame::taskbar_style_on_first_show()
 
     // The first show gave the frame its own taskbar button; the layered, topmost window stays so.
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    QVERIFY(frame._taskbar_style_configured);
+    QVERIFY(frame.taskbar_style_configured());
     QVERIFY(!(style & WS_EX_TOOLWINDOW));
     QVERIFY(style & WS_EX_APPWINDOW);
     QVERIFY(style & WS_EX_TOPMOST);
     QVERIFY(style & WS_EX_LAYERED);
 
-    // Once configured, later calls leave the style alone.
+    // Once configured, later shows leave the style alone.
     SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_TOOLWINDOW);
-    frame._configure_windows_taskbar_style();
+    frame.hide();
+    QVERIFY(show_frame(&frame));
     QVERIFY(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
 
@@ -134,9 +135,8 @@ void TestWindowsFrame::taskbar_style()
     const QRect geometry_before = frame.geometry();
 
     SentMessages sent(window);
-    frame._taskbar_style_configured = false;
-    frame._configure_windows_taskbar_style();
-    QVERIFY(frame._taskbar_style_configured);
+    frame.reapply_windows_taskbar_style();
+    QVERIFY(frame.taskbar_style_configured());
     // The tool-window bit off, the app-window bit on, every other bit as it was.
     QCOMPARE(GetWindowLongPtrW(window, GWL_EXSTYLE), (start & ~bits) | WS_EX_APPWINDOW);
     // The window system recomputes the frame with the new style (SWP_FRAMECHANGED), and
@@ -146,7 +146,7 @@ void TestWindowsFrame::taskbar_style()
     QCOMPARE(sent.last_pos_flags & still, still);
     QCOMPARE(window_rect(window), native_before);
     QCOMPARE(frame.geometry(), geometry_before);
-    QCOMPARE(native_before.size(), QSize(frame.capture_width + 6, frame.capture_height + 6));
+    QCOMPARE(native_before.size(), QSize(frame.capture_width() + 6, frame.capture_height() + 6));
 }
 
 void TestWindowsFrame::hit_test_data()
@@ -215,7 +215,7 @@ void TestWindowsFrame::settings_in_registry()
         CaptureFrame frame;
         QVERIFY(show_frame(&frame));
         frame.move(123, 145);
-        frame.output_folder = QStringLiteral("C:/captures/here");
+        frame.set_output_folder(QStringLiteral("C:/captures/here"));
         frame.set_capture_size(777, 333, QStringLiteral("custom"));
     }
     const QString key = QStringLiteral("Software\\%1\\%2")
@@ -230,17 +230,17 @@ void TestWindowsFrame::settings_in_registry()
 
     {
         CaptureFrame again;
-        QCOMPARE(QSize(again.capture_width, again.capture_height), QSize(777, 333));
+        QCOMPARE(QSize(again.capture_width(), again.capture_height()), QSize(777, 333));
         QCOMPARE(again.pos(), QPoint(123, 145));
-        QCOMPARE(again.size_mode, QStringLiteral("custom"));
-        QCOMPARE(again.output_folder, QStringLiteral("C:/captures/here"));
+        QCOMPARE(again.size_mode(), QStringLiteral("custom"));
+        QCOMPARE(again.output_folder(), QStringLiteral("C:/captures/here"));
     }
 
     // Text written by another tool reads like the number it holds; garbage falls back.
     QVERIFY(set_registry_text(key, QStringLiteral("width"), QStringLiteral(" 640 ")));
     QVERIFY(set_registry_text(key, QStringLiteral("height"), QStringLiteral("tall")));
     CaptureFrame third;
-    QCOMPARE(QSize(third.capture_width, third.capture_height), QSize(640, 600));
+    QCOMPARE(QSize(third.capture_width(), third.capture_height()), QSize(640, 600));
 }
 
 void TestWindowsFrame::capture_is_pixel_exact_data()
@@ -260,7 +260,7 @@ void TestWindowsFrame::capture_is_pixel_exact()
     PatternWindow pattern(QRect(0, 0, 1920, 1080));
     QVERIFY(show_and_wait_painted(&pattern));
     CaptureFrame frame;
-    frame.output_folder = output.path();
+    frame.set_output_folder(output.path());
     frame.set_capture_size(capture.width(), capture.height(), QStringLiteral("custom"));
     frame.move(capture.topLeft() - QPoint(BORDER_WIDTH, BORDER_WIDTH));
     QVERIFY(show_frame(&frame));
@@ -297,15 +297,15 @@ void TestWindowsFrame::dpi_change_keeps_size()
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
     QTRY_COMPARE(window_rect(window), QRect(260, 190, 1006, 606));
     QTRY_COMPARE(frame.geometry(), QRect(260, 190, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 
     // And back to 96 dpi with a halved rectangle.
     RECT back{210, 160, 210 + 503, 160 + 303};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
     QTRY_COMPARE(window_rect(window), QRect(210, 160, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 }
 
 void TestWindowsFrame::caption_double_click_keeps_size()
@@ -329,8 +329,8 @@ void TestWindowsFrame::caption_double_click_keeps_size()
     QTest::qWait(300);
     QVERIFY(!IsZoomed(window));
     QCOMPARE(window_rect(window), QRect(200, 150, 1006, 606));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), QSize(1000, 600));
-    QCOMPARE(frame.size_mode, QStringLiteral("preset"));
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), QSize(1000, 600));
+    QCOMPARE(frame.size_mode(), QStringLiteral("preset"));
 }
 
 QTEST_MAIN(TestWindowsFrame)

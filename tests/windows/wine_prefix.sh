@@ -1,4 +1,4 @@
-# Sourced by run_suite.sh. wine_prefix_create makes a fresh wine prefix for one run:
+# Sourced by wine_session.sh. wine_prefix_create makes a fresh wine prefix for one run:
 # crash dialogs off (a crash would wait on the display for ever), winemenubuilder off and HOME
 # inside the run's own folder (so nothing lands in the user's menus, MIME database or
 # Pictures), every wine call under a time limit. wine_prefix_remove stops its server and

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
+#include "messages.h"
 #include "portal_picture.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -40,6 +43,17 @@ void TestPortalPicture::cut_data()
     QTest::newRow("layout not at the origin")
         << QList<QRect>{QRect(-200, 0, 200, 100), QRect(0, 0, 300, 100)} << 1
         << QRect(-50, 10, 120, 60);
+    // Far off the screens, at the edges the command line accepts: black, nothing wraps around
+    // onto the picture.
+    constexpr int LOWEST = std::numeric_limits<int>::min();
+    constexpr int HIGHEST = std::numeric_limits<int>::max();
+    QTest::newRow("scale 2, left and top at the smallest int")
+        << one << 2 << QRect(LOWEST, LOWEST, 40, 20);
+    QTest::newRow("scale 2, right edge at the largest int, layout not at the origin")
+        << QList<QRect>{QRect(-200, 0, 200, 100), QRect(0, 0, 300, 100)} << 2
+        << QRect(HIGHEST - 40, 10, 40, 20);
+    QTest::newRow("scale 1, bottom edge at the largest int")
+        << one << 1 << QRect(10, HIGHEST - 30, 50, 30);
 }
 
 void TestPortalPicture::cut()
@@ -53,7 +67,7 @@ void TestPortalPicture::cut()
     const QImage picture = pattern_image(layout.size() * scale);
 
     const GrabResult result = cut_portal_picture(picture, screens, box);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
     QCOMPARE(result.scale, qreal(scale));
     QCOMPARE(result.image.size(), box.size() * scale);
     // Every device pixel: the picture's where a screen is, black elsewhere.
@@ -63,8 +77,9 @@ void TestPortalPicture::cut()
             bool on_screen = false;
             for (const QRect &screen : screens)
                 on_screen = on_screen || screen.contains(global);
-            const QPoint device = (box.topLeft() - layout.topLeft()) * scale + QPoint(x, y);
-            const QRgb expected = on_screen ? picture.pixel(device) : qRgb(0, 0, 0);
+            const QRgb expected =
+                on_screen ? picture.pixel((box.topLeft() - layout.topLeft()) * scale + QPoint(x, y))
+                          : qRgb(0, 0, 0);
             if (result.image.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1,%2 differs").arg(x).arg(y)));
         }
@@ -76,7 +91,7 @@ void TestPortalPicture::fractional_scale()
     const QImage picture = pattern_image(QSize(1600, 900));
     const QRect box(150, 75, 400, 150);
     const GrabResult result = cut_portal_picture(picture, {QRect(0, 0, 1064, 600)}, box);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
     QCOMPARE(result.scale, 1.5);
     const QString difference = first_difference(result.image, picture.copy(225, 113, 600, 225));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -106,7 +121,8 @@ void TestPortalPicture::refused()
     const GrabResult result =
         cut_portal_picture(image, {QRect(0, 0, 640, 360)}, QRect(10, 10, 100, 100));
     QVERIFY(result.image.isNull());
-    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    const QString why = messages::reason(result.failure);
+    QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
 void TestPortalPicture::disposable_data()

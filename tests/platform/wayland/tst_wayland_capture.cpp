@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "messages.h"
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
 #include "screen_grabber_x11.h"
@@ -48,9 +50,12 @@ private slots:
     void pixels_under_the_border_data();
     void pixels_under_the_border();
     void requests_stay_apart();
+    void command_line_capture();
 
 private:
     bool place(const QString &title, QPoint at);
+    // The picture of the two pattern windows that the interior shows at scale 1.
+    static QImage expected_interior();
 
     IsolatedSettings _isolated;
     qreal _scale = 1;
@@ -120,11 +125,12 @@ void TestWaylandCapture::pixels_under_the_border()
     X11ScreenGrabber x11(x11_application->connection(), X11ScreenGrabber::Route::Socket);
     const GrabResult root_grab = x11.grab(QRect(0, 0, 16, 16));
     QVERIFY(root_grab.image.isNull());
-    QVERIFY2(root_grab.error.contains(QStringLiteral("8")), qPrintable(root_grab.error));
+    const QString why = messages::reason(root_grab.failure);
+    QVERIFY2(why.contains(QStringLiteral("8")), qPrintable(why));
 
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = out.path();
+    frame.set_output_folder(out.path());
     if (portal)
         frame.set_screen_grabber(create_portal_grabber());
     frame.set_capture_size(INTERIOR.width(), INTERIOR.height(), QStringLiteral("custom"));
@@ -141,15 +147,15 @@ void TestWaylandCapture::pixels_under_the_border()
     QVERIFY(finished.wait(10000));
     const QString message = finished.at(0).at(1).toString();
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(message));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
     // The label may shorten a long message to the screen; its tool tip holds it whole.
-    QCOMPARE(frame.panel->notification->toolTip(), message);
+    QCOMPARE(frame.panel()->notification->toolTip(), message);
     // Shown again, the frame still floats at its own size: a tile would have resized it.
     const auto shown = sway_session::wait_for_window(FRAME_TITLE);
     QVERIFY(shown);
     QVERIFY(sway_session::is_floating(FRAME_TITLE));
     QCOMPARE(shown->size(), INTERIOR.size() + QSize(6, 6));
-    QCOMPARE(QSize(frame.capture_width, frame.capture_height), INTERIOR.size());
+    QCOMPARE(QSize(frame.capture_width(), frame.capture_height()), INTERIOR.size());
     QVERIFY2(!message.contains(QStringLiteral("エラー")), qPrintable(message));
 
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
@@ -168,14 +174,7 @@ void TestWaylandCapture::pixels_under_the_border()
     if (portal)
         QVERIFY(!QFileInfo::exists(PORTAL_FILE));
 
-    const QImage pattern = pattern_image(PATTERN_SIZE);
-    QImage expected(INTERIOR.size(), QImage::Format_RGB32);
-    expected.fill(Qt::black);
-    {
-        QPainter painter(&expected);
-        painter.drawImage(WAYLAND_AT - INTERIOR.topLeft(), pattern);
-        painter.drawImage(X11_AT - INTERIOR.topLeft(), pattern);
-    }
+    const QImage expected = expected_interior();
     if (_scale == 1) {
         QVERIFY2(!message.contains(QStringLiteral("倍率")), qPrintable(message));
         const QString difference = first_difference(saved, expected);
@@ -203,11 +202,53 @@ void TestWaylandCapture::requests_stay_apart()
         QVERIFY(grabber);
         for (int request = 0; request < 2; ++request) {
             const GrabResult result = grabber->grab(box);
-            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QVERIFY2(!result.failure.failed(), qPrintable(messages::reason(result.failure)));
             QCOMPARE(result.image.size(), box.size() * _scale);
             QCOMPARE(result.scale, _scale);
         }
     }
+}
+
+void TestWaylandCapture::command_line_capture()
+{
+    // The box is in the layout's coordinates; on a scaled output the file holds the device
+    // pixels under it, as the frame's capture does.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("cli.png"));
+    QProcess program;
+    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"),
+                                                     QStringLiteral("%1,%2,%3,%4")
+                                                         .arg(INTERIOR.x())
+                                                         .arg(INTERIOR.y())
+                                                         .arg(INTERIOR.width())
+                                                         .arg(INTERIOR.height()),
+                                                     QStringLiteral("--output"), path});
+    QVERIFY(program.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(errors));
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), path + QLatin1Char('\n'));
+
+    const QImage saved(path);
+    QCOMPARE(saved.size(), INTERIOR.size() * _scale);
+    const QImage expected = expected_interior();
+    // At 1.5 the compositor interpolates: the size is what can be known.
+    if (_scale == 1.5)
+        return;
+    const QString difference = first_difference(
+        saved, expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+QImage TestWaylandCapture::expected_interior()
+{
+    const QImage pattern = pattern_image(PATTERN_SIZE);
+    QImage expected(INTERIOR.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter painter(&expected);
+    painter.drawImage(WAYLAND_AT - INTERIOR.topLeft(), pattern);
+    painter.drawImage(X11_AT - INTERIOR.topLeft(), pattern);
+    return expected;
 }
 
 QTEST_MAIN(TestWaylandCapture)

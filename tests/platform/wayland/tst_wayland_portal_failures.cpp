@@ -15,6 +15,7 @@
 
 #include "capture_frame.h"
 #include "control_panel.h"
+#include "messages.h"
 #include "screen_grabber_backends.h"
 #include "support/pattern_window.h"
 #include "support/test_support.h"
@@ -93,7 +94,7 @@ void TestWaylandPortalFailures::fails_in_words()
 
     QTemporaryDir out;
     CaptureFrame frame;
-    frame.output_folder = QDir(out.path()).filePath(QStringLiteral("shots"));
+    frame.set_output_folder(QDir(out.path()).filePath(QStringLiteral("shots")));
     // sway's own screen copy would answer: these are the portal's ways to fail.
     frame.set_screen_grabber(create_portal_grabber());
     frame.show();
@@ -124,13 +125,13 @@ void TestWaylandPortalFailures::fails_in_words()
     QVERIFY2(took < LIMIT_MS + MARGIN_MS, qPrintable(QString::number(took)));
     QVERIFY2(ticks >= int(took / 100) / 5,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
-    QVERIFY(frame.isVisible() && frame.panel->isVisible());
-    QCOMPARE(frame.panel->notification->toolTip(), message);
+    QVERIFY(frame.isVisible() && frame.panel()->isVisible());
+    QCOMPARE(frame.panel()->notification->toolTip(), message);
     const auto shown = sway_session::wait_for_window(QStringLiteral("Quendrix"));
     QVERIFY(shown && sway_session::is_floating(QStringLiteral("Quendrix")));
     QCOMPARE(shown->size(), placed->size());
-    QCOMPARE(frame.panel->notification->property("error").toBool(), true);
-    QCOMPARE(QDir(frame.output_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(frame.panel()->notification->property("error").toBool(), true);
+    QCOMPARE(QDir(frame.output_folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo::exists(_small_picture));
 
     // The windows are usable again: a second try fails the same way, not worse.
@@ -146,14 +147,14 @@ void TestWaylandPortalFailures::screen_copy_hands_over_what_it_cannot_copy()
     const auto grabber = create_screencopy_grabber(create_portal_grabber());
     QVERIFY(grabber);
     const GrabResult inside = grabber->grab(QRect(1400, 700, 200, 200));
-    QVERIFY2(inside.error.isEmpty(), qPrintable(inside.error));
+    QVERIFY2(!inside.failure.failed(), qPrintable(messages::reason(inside.failure)));
     QCOMPARE(inside.image.size(), QSize(200, 200));
     // Beyond the output: the portal's, which here is missing.
     const GrabResult beyond = grabber->grab(QRect(1401, 700, 200, 200));
     QVERIFY(beyond.image.isNull());
-    QVERIFY2(beyond.error.contains(
-                 QStringLiteral("ポータル（org.freedesktop.portal.Desktop）がありません")),
-             qPrintable(beyond.error));
+    const QString why = messages::reason(beyond.failure);
+    QVERIFY2(why.contains(QStringLiteral("ポータル（org.freedesktop.portal.Desktop）がありません")),
+             qPrintable(why));
 }
 
 QTEST_MAIN(TestWaylandPortalFailures)

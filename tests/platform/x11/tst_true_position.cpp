@@ -101,7 +101,7 @@ void TestTruePosition::init()
     QVERIFY(pointer_to(QPoint(5, 1075)));
     _out = std::make_unique<QTemporaryDir>();
     _frame = std::make_unique<CaptureFrame>();
-    _frame->output_folder = _out->path();
+    _frame->set_output_folder(_out->path());
     _frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(_frame.get()));
     QTRY_COMPARE(x_position(_frame.get()), QPoint(300, 300));
@@ -164,7 +164,7 @@ void TestTruePosition::drag_against_the_left_edge()
     QVERIFY(pointer_to(press));
     QTRY_COMPARE(_frame->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    QTRY_VERIFY(_frame->drag_offset.has_value());
+    QTRY_VERIFY(_frame->mouse_gesture().drag_offset.has_value());
     for (int x = press.x() - 100; x > 100; x -= 100) {
         QVERIFY(pointer_to(QPoint(x, 600)));
         QTest::qWait(20);
@@ -176,7 +176,7 @@ void TestTruePosition::drag_against_the_left_edge()
     }
     QTest::qWait(200);
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QTRY_VERIFY(!_frame->drag_offset.has_value());
+    QTRY_VERIFY(!_frame->mouse_gesture().drag_offset.has_value());
     QTest::qWait(300);
     QCOMPARE(_frame->pos(), QPoint(-995, 300));
     QVERIFY2(x_position(_frame.get()).x() > -995,
@@ -191,9 +191,9 @@ void TestTruePosition::bar_stays_above_the_frame()
     _frame->move(300, screen.top());
     _frame->set_capture_size(1000, screen.height() - 2 * BORDER_WIDTH, QStringLiteral("custom"));
     QTRY_COMPARE(x_position(_frame.get()), QPoint(300, screen.top()));
-    QVERIFY(_frame->frameGeometry().intersects(_frame->panel->frameGeometry()));
+    QVERIFY(_frame->frameGeometry().intersects(_frame->panel()->frameGeometry()));
     const WId frame = _frame->winId();
-    const WId bar = _frame->panel->winId();
+    const WId bar = _frame->panel()->winId();
     const auto bar_on_top = [&] {
         const QList<WId> order = stacking_order();
         return order.contains(frame) && order.indexOf(bar) > order.indexOf(frame);
@@ -207,7 +207,7 @@ void TestTruePosition::bar_stays_above_the_frame()
     QTest::qWait(300);
     QVERIFY(bar_on_top());
     const QPoint interior = _frame->geometry().center() - QPoint(0, screen.height() / 4);
-    QVERIFY(!_frame->panel->frameGeometry().contains(interior));
+    QVERIFY(!_frame->panel()->frameGeometry().contains(interior));
     QVERIFY(pointer_to(interior));
     QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QTest::qWait(300);

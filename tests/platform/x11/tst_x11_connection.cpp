@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "messages.h"
 #include "screen_grabber.h"
 #include "screen_grabber_x11.h"
 #include "support/root_background.h"
@@ -125,14 +126,14 @@ void TestX11Connection::grabs_what_the_frame_grabs()
     const QSize root = QGuiApplication::primaryScreen()->virtualSize();
     const QImage desktop = mixed_picture(root, 7);
     QVERIFY(set_root_background(desktop));
-    QString error;
-    const std::unique_ptr<ScreenGrabber> own = create_windowless_grabber(&error);
-    QVERIFY2(own, qPrintable(error));
+    GrabFailure failure;
+    const std::unique_ptr<ScreenGrabber> own = create_windowless_grabber(&failure);
+    QVERIFY2(own, qPrintable(messages::reason(failure)));
     const std::unique_ptr<ScreenGrabber> toolkit = create_screen_grabber();
     for (const QRect &box : {QRect(900, 300, 300, 200), QRect(1550, 350, 200, 150),
                              QRect(-10, -10, 50, 40), QRect(0, 0, 1600, 700)}) {
         const GrabResult ours = own->grab(box);
-        QVERIFY2(!ours.image.isNull(), qPrintable(ours.error));
+        QVERIFY2(!ours.image.isNull(), qPrintable(messages::reason(ours.failure)));
         QCOMPARE(ours.image.size(), box.size());
         QVERIFY2(ours.image == toolkit->grab(box).image,
                  qPrintable(QStringLiteral("box %1,%2 %3x%4")
@@ -166,11 +167,11 @@ void TestX11Connection::says_why_without_a_server()
     qputenv("DISPLAY", display);
     const X11Connection connection;
     QVERIFY(!connection.connection());
-    QCOMPARE(connection.error(), error);
+    QCOMPARE(messages::reason(connection.failure()), error);
     QVERIFY(connection.monitor_geometries().isEmpty());
-    QString reason;
-    QVERIFY(!create_windowless_grabber(&reason));
-    QCOMPARE(reason, error);
+    GrabFailure failure;
+    QVERIFY(!create_windowless_grabber(&failure));
+    QCOMPARE(messages::reason(failure), error);
 }
 
 int main(int argc, char *argv[])

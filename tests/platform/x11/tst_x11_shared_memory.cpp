@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "messages.h"
 #include "screen_grabber_x11.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
@@ -143,7 +144,7 @@ void TestX11SharedMemory::exact_either_way()
         });
     X11ScreenGrabber grabber(own ? own.get() : toolkit_connection(), route);
     const GrabResult grabbed = grabber.grab(box);
-    QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+    QVERIFY2(!grabbed.image.isNull(), qPrintable(messages::reason(grabbed.failure)));
     QCOMPARE(grabber.last_transfer(), transfer);
     const QString difference =
         first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
@@ -195,7 +196,7 @@ void TestX11SharedMemory::refused_falls_back_to_the_socket()
     const QRect box(100, 200, 300, 150);
     for (int i = 0; i < 3; ++i) {
         const GrabResult grabbed = grabber.grab(box);
-        QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+        QVERIFY2(!grabbed.image.isNull(), qPrintable(messages::reason(grabbed.failure)));
         QCOMPARE(grabber.last_transfer(), Transfer::Socket);
         sync_with_server(remote);
         const QString difference =
@@ -233,7 +234,7 @@ void TestX11SharedMemory::no_segment_left_after_many_grabs()
         for (int i = 0; i < 200; ++i) {
             const QRect box(i % 50, i % 30, 640, 360);
             GrabResult grabbed = grabber.grab(box);
-            QVERIFY2(!grabbed.image.isNull(), qPrintable(grabbed.error));
+            QVERIFY2(!grabbed.image.isNull(), qPrintable(messages::reason(grabbed.failure)));
             QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
             // The local server takes memory files, which nothing can leave behind.
             QVERIFY(memory_file_segments() >= 1);

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "output_folder.h"
-
 namespace {
 
 int saturate(qlonglong value)
@@ -68,6 +66,11 @@ std::optional<int> setting_int_value(const QVariant &value)
     default:
         return std::nullopt;
     }
+}
+
+QString default_output_folder()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
 }
 
 QString output_folder_value(const QVariant &value)

@@ -10,6 +10,9 @@
 // toward zero. Anything else gives no value, and the caller uses its default.
 std::optional<int> setting_int_value(const QVariant &value);
 
+// Where captures go unless another folder was chosen: "Pictures/Screenshots" in the home folder.
+QString default_output_folder();
+
 // The stored "outputFolder" as a folder path with '/' separators: the default folder
 // (~/Pictures/Screenshots) when nothing, or only blanks, is stored, since an empty path would
 // make captures land in whatever the working folder is.

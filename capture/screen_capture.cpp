@@ -1,0 +1,105 @@
+#include "screen_capture.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "capture_file.h"
+#include "capture_names.h"
+#include "messages.h"
+#include "output_folder.h"
+#include "screen_grabber.h"
+
+namespace {
+
+using Kind = CaptureDestination::Kind;
+
+CaptureOutcome saved_to(const SavedCapture &saved)
+{
+    if (saved.path.isEmpty())
+        return capture_failure(Kind::File, messages::reason(saved.failure));
+    return {messages::saved(QFileInfo(saved.path).fileName()), false, saved.path};
+}
+
+CaptureOutcome written_to_standard_output(const QImage &image, const CaptureInfo &info)
+{
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return capture_failure(Kind::StandardOutput, out.errorString());
+    const PngFailure failure = write_png(image, &out, png_text_chunks(info));
+    if (failure.failed())
+        return capture_failure(Kind::StandardOutput, messages::reason(failure));
+    return {messages::saved(QStringLiteral("-")), false, QStringLiteral("-")};
+}
+
+CaptureOutcome copied_to_clipboard(const QImage &image)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return capture_failure(Kind::Clipboard, messages::no_clipboard());
+    // The clipboard shares the image; on X11 it is served for as long as the program runs.
+    clipboard->setImage(image);
+    return {messages::copied(), false, QString()};
+}
+
+CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
+                       const CaptureDestination &destination, const CaptureClock &clock)
+{
+    if (destination.kind == Kind::Folder) {
+        if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
+            return capture_failure(destination.kind, messages::reason(failure));
+    }
+    const QDateTime now = clock();
+    const GrabResult grabbed = grabber.grab(box);
+    // Where device pixels are finer than the box's coordinates, the picture is larger than it.
+    if (grabbed.image.isNull() || grabbed.image.size() != device_size(box, grabbed.scale))
+        return capture_failure(destination.kind, grabbed.failure.failed()
+                                                     ? messages::reason(grabbed.failure)
+                                                     : messages::no_picture());
+    const CaptureInfo info{now, box};
+    CaptureOutcome outcome;
+    switch (destination.kind) {
+    case Kind::Folder:
+        outcome =
+            saved_to(save_capture(grabbed.image, destination.path, capture_time_stamp(now), info));
+        break;
+    case Kind::File:
+        outcome = saved_to(save_capture_as(grabbed.image, destination.path, info));
+        break;
+    case Kind::StandardOutput:
+        outcome = written_to_standard_output(grabbed.image, info);
+        break;
+    case Kind::Clipboard:
+        outcome = copied_to_clipboard(grabbed.image);
+        break;
+    }
+    if (!outcome.error)
+        outcome.message += messages::device_size_note(grabbed.image.size(), grabbed.scale);
+    return outcome;
+}
+
+} // namespace
+
+CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination, const CaptureClock &clock)
+{
+    try {
+        return attempt(grabber, box, destination, clock);
+    } catch (const std::bad_alloc &) {
+        return capture_failure(destination.kind, messages::out_of_memory());
+    } catch (const std::exception &error) {
+        return capture_failure(destination.kind, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+CaptureOutcome capture_failure(CaptureDestination::Kind kind, const QString &why)
+{
+    const QString message =
+        kind == Kind::Clipboard ? messages::not_copied(why) : messages::not_saved(why);
+    return {message, true, QString()};
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class ScreenGrabber;
+
+// Where a capture's picture goes.
+struct CaptureDestination
+{
+    enum class Kind {
+        Folder,         // a new time-stamped file in path, the folder made first where missing
+        File,           // exactly the file path, which must not exist yet
+        StandardOutput, // the PNG on standard output
+        Clipboard,      // the clipboard; needs the toolkit's GUI application
+    };
+
+    Kind kind = Kind::Folder;
+    QString path;
+};
+
+// How a capture ended: the message the bar shows (red when error), which the command line
+// prints on a failure, and the file written ("-" for standard output).
+struct CaptureOutcome
+{
+    QString message;
+    bool error = false;
+    QString file;
+};
+
+// The time a capture's name and metadata carry; asked once the folder exists, before the grab.
+using CaptureClock = std::function<QDateTime()>;
+
+// One capture, without any window: grabs box, checks that the picture holds the device pixels
+// under it, saves or copies it and tells how that went. Every failure ends in the outcome,
+// running out of memory too; nothing throws.
+CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination,
+                              const CaptureClock &clock = QDateTime::currentDateTime);
+
+// The outcome of a capture that could not even start (no grabber, no position), in the same
+// words: why, after the destination's "could not save" or "could not copy".
+CaptureOutcome capture_failure(CaptureDestination::Kind kind, const QString &why);
