@@ -234,7 +234,7 @@ Limit run_limit(xcb_connection_t *connection, const QString &bare_core, const QR
     if (grabbed.image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return limit;
     timer.restart();
-    if (write_png(grabbed.image, &file, {}).isEmpty())
+    if (!write_png(grabbed.image, &file, {}).failed())
         limit.encode_ms = timer.nsecsElapsed() / 1e6;
     file.remove();
     return limit;
