@@ -28,6 +28,7 @@
 #include "bench/measure.h"
 #include "capture_file.h"
 #include "capture_metadata.h"
+#include "image_pixels.h"
 #include "messages.h"
 #include "png_encoder.h"
 #include "png_writer.h"
@@ -303,8 +304,8 @@ struct Encoding
 
 // With memory, the heap is trimmed first so that the peak shows what the encoding adds; its
 // buffers are then fresh pages, as in a new process.
-Encoding encode_once(const QImage &image, const PngEncoder::Options &options, const QString &path,
-                     bool memory = false)
+Encoding encode_once(const PixelBuffer &image, const PngEncoder::Options &options,
+                     const QString &path, bool memory = false)
 {
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -338,7 +339,7 @@ void encoder_threads(ScreenGrabber *grabber, const QString &folder)
     std::printf("\n");
     const QString path = QDir(folder).filePath(QStringLiteral("threads.png"));
     for (const QRect &box : PROCESS_BOXES) {
-        const QImage image = grabber->grab(box).image;
+        const PixelBuffer image = pixels_of(grabber->grab(box).image);
         std::vector<std::vector<double>> times(std::size(THREAD_COUNTS) + 1);
         for (int run = 0; run < 7; ++run) {
             for (size_t i = 0; i < times.size(); ++i) {
@@ -357,7 +358,7 @@ void encoder_threads(ScreenGrabber *grabber, const QString &folder)
 
     // On the largest, what the threads cost beside their time.
     const QRect largest = PROCESS_BOXES.back();
-    const QImage image = grabber->grab(largest).image;
+    const PixelBuffer image = pixels_of(grabber->grab(largest).image);
     std::printf("\nThe encoder on %dx%d by threads, from a trimmed heap (median of 5):\n",
                 largest.width(), largest.height());
     std::printf("%7s %9s %9s %9s %11s\n", "threads", "ms", "cpu ms", "added MiB", "bytes");
@@ -381,8 +382,9 @@ void encoder_threads(ScreenGrabber *grabber, const QString &folder)
 
 // The encoder alone on a grabbed picture, into memory, for a few settings: each filter on one
 // thread (what it costs), the codec's levels and strip sizes on the automatic threads.
-void compare_settings(const QImage &image)
+void compare_settings(const QImage &grabbed)
 {
+    const PixelBuffer image = pixels_of(grabbed);
     std::printf("\nEncoder settings on %dx%d, %s (into memory, median of 3):\n", image.width(),
                 image.height(), StripDeflater::codec_name());
     struct Row

@@ -1,9 +1,7 @@
 #include "screen_capture.h"
 
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <exception>
@@ -13,7 +11,7 @@
 #include "capture_names.h"
 #include "messages.h"
 #include "output_folder.h"
-#include "screen_grabber.h"
+#include "pixel_grabber.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ CaptureOutcome saved_to(const SavedCapture &saved)
     return {messages::saved(QFileInfo(saved.path).fileName()), false, saved.path};
 }
 
-CaptureOutcome written_to_standard_output(const QImage &image, const CaptureInfo &info)
+CaptureOutcome written_to_standard_output(const PixelBuffer &image, const CaptureInfo &info)
 {
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
@@ -37,27 +35,18 @@ CaptureOutcome written_to_standard_output(const QImage &image, const CaptureInfo
     return {messages::saved(QStringLiteral("-")), false, QStringLiteral("-")};
 }
 
-CaptureOutcome copied_to_clipboard(const QImage &image)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return capture_failure(Kind::Clipboard, messages::no_clipboard());
-    // The clipboard shares the image; on X11 it is served for as long as the program runs.
-    clipboard->setImage(image);
-    return {messages::copied(), false, QString()};
-}
-
-CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
-                       const CaptureDestination &destination, const CaptureClock &clock)
+CaptureOutcome attempt(PixelGrabber &grabber, const QRect &box,
+                       const CaptureDestination &destination, const CaptureClock &clock,
+                       const ClipboardCopy &clipboard)
 {
     if (destination.kind == Kind::Folder) {
         if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
             return capture_failure(destination.kind, messages::reason(failure));
     }
     const QDateTime now = clock();
-    const GrabResult grabbed = grabber.grab(box);
+    const PixelGrab grabbed = grabber.grab(box);
     // Where device pixels are finer than the box's coordinates, the picture is larger than it.
-    if (grabbed.image.isNull() || grabbed.image.size() != device_size(box, grabbed.scale))
+    if (grabbed.pixels.is_null() || grabbed.pixels.size() != device_size(box, grabbed.scale))
         return capture_failure(destination.kind, grabbed.failure.failed()
                                                      ? messages::reason(grabbed.failure)
                                                      : messages::no_picture());
@@ -66,30 +55,32 @@ CaptureOutcome attempt(ScreenGrabber &grabber, const QRect &box,
     switch (destination.kind) {
     case Kind::Folder:
         outcome =
-            saved_to(save_capture(grabbed.image, destination.path, capture_time_stamp(now), info));
+            saved_to(save_capture(grabbed.pixels, destination.path, capture_time_stamp(now), info));
         break;
     case Kind::File:
-        outcome = saved_to(save_capture_as(grabbed.image, destination.path, info));
+        outcome = saved_to(save_capture_as(grabbed.pixels, destination.path, info));
         break;
     case Kind::StandardOutput:
-        outcome = written_to_standard_output(grabbed.image, info);
+        outcome = written_to_standard_output(grabbed.pixels, info);
         break;
     case Kind::Clipboard:
-        outcome = copied_to_clipboard(grabbed.image);
+        outcome = clipboard ? clipboard(grabbed.pixels)
+                            : capture_failure(Kind::Clipboard, messages::no_clipboard());
         break;
     }
     if (!outcome.error)
-        outcome.message += messages::device_size_note(grabbed.image.size(), grabbed.scale);
+        outcome.message += messages::device_size_note(grabbed.pixels.size(), grabbed.scale);
     return outcome;
 }
 
 } // namespace
 
-CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
-                              const CaptureDestination &destination, const CaptureClock &clock)
+CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination, const CaptureClock &clock,
+                              const ClipboardCopy &clipboard)
 {
     try {
-        return attempt(grabber, box, destination, clock);
+        return attempt(grabber, box, destination, clock, clipboard);
     } catch (const std::bad_alloc &) {
         return capture_failure(destination.kind, messages::out_of_memory());
     } catch (const std::exception &error) {

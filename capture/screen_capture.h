@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class PixelBuffer;
+class PixelGrabber;
 class ScreenGrabber;
 
 // Where a capture's picture goes.
@@ -34,9 +36,20 @@ struct CaptureOutcome
 // The time a capture's name and metadata carry; asked once the folder exists, before the grab.
 using CaptureClock = std::function<QDateTime()>;
 
+// Puts a picture on the clipboard and says how that went; the toolkit's side has one.
+using ClipboardCopy = std::function<CaptureOutcome(const PixelBuffer &)>;
+
 // One capture, without any window: grabs box, checks that the picture holds the device pixels
 // under it, saves or copies it and tells how that went. Every failure ends in the outcome,
-// running out of memory too; nothing throws.
+// running out of memory too; nothing throws. Needs no more of the toolkit than Qt Core; a
+// clipboard destination fails without clipboard.
+CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination,
+                              const CaptureClock &clock = QDateTime::currentDateTime,
+                              const ClipboardCopy &clipboard = {});
+
+// The same through one of the toolkit's grabbers, the toolkit's clipboard at hand
+// (screen_capture_toolkit.cpp, the one file here that needs the toolkit's GUI).
 CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination,
                               const CaptureClock &clock = QDateTime::currentDateTime);

@@ -1,7 +1,7 @@
 #include "command_line_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -10,9 +10,9 @@
 
 #include "app_constants.h"
 #include "messages.h"
+#include "pixel_grabber.h"
 #include "platform_choice.h"
 #include "screen_capture.h"
-#include "screen_grabber.h"
 #include "settings_store.h"
 #include "win32_layer.h"
 
@@ -39,8 +39,9 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     std::_Exit(1);
 }
 
-// The stored output folder, the file given, or standard output.
-CaptureDestination destination(const CommandLine &command)
+} // namespace
+
+CaptureDestination capture_destination(const CommandLine &command)
 {
     using Kind = CaptureDestination::Kind;
     if (command.output == QLatin1String("-"))
@@ -50,9 +51,18 @@ CaptureDestination destination(const CommandLine &command)
     return {Kind::Folder, SettingsStore().output_folder()};
 }
 
-} // namespace
+CommandLine command_as_read(const CommandLine &command)
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    // The toolkit's view of the arguments is the one that keeps every character of a file name
+    // on Windows; elsewhere it is the same command line.
+    const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
+    return read_again.action == CommandLine::Action::Capture ? read_again : command;
+}
 
-int run_command_line(const CommandLine &command, int &argc, char **argv)
+int run_command_line(const CommandLine &command, int &argc, char **argv,
+                     ToolkitCapture toolkit_capture)
 {
     // A GUI program on Windows: its output goes to the terminal it was started from.
     win32::attach_parent_console();
@@ -76,37 +86,24 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     qInstallMessageHandler(hold_back_toolkit_messages);
     // On an X11 desktop the grab needs no more of the toolkit than its core: setting up its
     // GUI would take longer than the whole capture.
-    std::unique_ptr<ScreenGrabber> grabber;
+    std::unique_ptr<PixelGrabber> grabber;
     GrabFailure unreachable;
     if (!command.toolkit_options &&
         grabs_without_toolkit_gui(QProcessEnvironment::systemEnvironment()))
         grabber = create_windowless_grabber(&unreachable);
+    // Kept until the process ends below.
     std::unique_ptr<QCoreApplication> app;
+    CaptureOutcome outcome;
     if (grabber || unreachable.failed()) {
         app = std::make_unique<QCoreApplication>(argc, argv);
+        const CommandLine chosen = command_as_read(command);
+        // Without a grabber nothing is read or made: any file's words will do.
+        outcome = grabber ? capture_pixels(*grabber, chosen.box, capture_destination(chosen))
+                          : capture_failure(CaptureDestination::Kind::File,
+                                            messages::reason(unreachable));
     } else {
-        // Nothing is drawn and nothing is typed: the toolkit needn't set up OpenGL or an input
-        // method, which would take most of its start-up.
-        for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
-            if (!qEnvironmentVariableIsSet(name))
-                qputenv(name, "none");
-        }
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        grabber = create_screen_grabber();
+        outcome = toolkit_capture(command, argc, argv, &app);
     }
-    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
-
-    // The toolkit's view of the arguments is the one that keeps every character of a file name
-    // on Windows; elsewhere it is the same command line.
-    const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
-    const CommandLine &chosen =
-        read_again.action == CommandLine::Action::Capture ? read_again : command;
-
-    // Without a grabber nothing is read or made: any file's words will do.
-    const CaptureOutcome outcome =
-        grabber ? capture_screen(*grabber, chosen.box, destination(chosen))
-                : capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
     int status = 0;
     if (outcome.error) {
         print(stderr, outcome.message + QLatin1Char('\n'));

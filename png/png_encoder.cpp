@@ -83,37 +83,27 @@ int PngEncoder::thread_count(int width, int height) const
     return int(std::clamp<qsizetype>(strips, 1, std::min(cores, MAX_THREADS)));
 }
 
-PngFailure PngEncoder::encode(const QImage &image, const PngTextChunks &texts,
+PngFailure PngEncoder::encode(const PixelBuffer &picture, const PngTextChunks &texts,
                               QIODevice *device) const
 {
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (picture.is_null() || picture.width() <= 0 || picture.height() <= 0)
         return {PngFailure::Cause::EmptyImage, QString()};
-    const QImage source = image.format() == QImage::Format_RGB32
-                              ? image
-                              : image.convertToFormat(QImage::Format_RGB32);
-    if (source.isNull())
-        return {PngFailure::Cause::NoMemoryToConvert, QString()};
-
-    PixelRows picture;
-    picture.bits = source.constBits();
-    picture.stride = source.bytesPerLine();
-    picture.width = source.width();
-    picture.height = source.height();
 
     StripSettings settings;
     settings.level =
         std::clamp(_options.level, StripDeflater::lowest_level(), StripDeflater::highest_level());
     settings.filter = _options.filter;
-    settings.rows_per_strip = int(
-        std::clamp<qsizetype>(_options.strip_bytes / picture.filtered_bytes(), 1, picture.height));
+    settings.rows_per_strip = int(std::clamp<qsizetype>(
+        _options.strip_bytes / qsizetype(RowFilter::filtered_bytes(picture.width())), 1,
+        picture.height()));
 
-    PngFailure error = write_header(device, picture.width, picture.height, texts);
+    PngFailure error = write_header(device, picture.width(), picture.height(), texts);
     if (error.failed())
         return error;
     StripQueue queue(picture, settings);
     error =
         queue.run([device](const char *data, qint64 size) { return write_all(device, data, size); },
-                  thread_count(picture.width, picture.height));
+                  thread_count(picture.width(), picture.height()));
     if (error.failed())
         return error;
     return write_chunk(device, "IEND", QByteArray());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 
 #include "png_writer.h"
@@ -38,10 +37,11 @@ public:
     PngEncoder() = default;
     explicit PngEncoder(const Options &options) : _options(options) {}
 
-    // Writes image (any format; an RGB32 image is read in place) with texts as tEXt chunks
-    // (Latin-1 keyword and text). Cause::None on success, else why it failed: Device, with the
-    // device's own error text, for a failed or short write.
-    PngFailure encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const;
+    // Writes picture with texts as tEXt chunks (Latin-1 keyword and text). Cause::None on
+    // success, else why it failed: Device, with the device's own error text, for a failed or
+    // short write.
+    PngFailure encode(const PixelBuffer &picture, const PngTextChunks &texts,
+                      QIODevice *device) const;
 
     // The threads that encode would use for height rows of width pixels.
     int thread_count(int width, int height) const;

@@ -126,8 +126,8 @@ VECTOR_CLONES void load_rgb(const uint32_t *pixels, uint8_t *rgb, int width)
 
 } // namespace
 
-RowFilter::RowFilter(const PixelRows &picture, Type type)
-    : _picture(picture), _type(type), _previous(LEFT + size_t(picture.width) * 3, 0),
+RowFilter::RowFilter(const PixelBuffer &picture, Type type)
+    : _picture(picture), _type(type), _previous(LEFT + size_t(picture.width()) * 3, 0),
       _current(_previous.size(), 0)
 {
 }
@@ -137,7 +137,7 @@ void RowFilter::filter(int row, uint8_t *out)
     if (row == 0)
         std::fill(_previous.begin(), _previous.end(), uint8_t(0));
     _load(row);
-    const size_t n = size_t(_picture.width) * 3;
+    const size_t n = size_t(_picture.width()) * 3;
     Type chosen = _type;
     if (_type == Type::Adaptive) {
         uint32_t best_cost = UINT32_MAX;
@@ -162,6 +162,5 @@ void RowFilter::set_above(int row)
 
 void RowFilter::_load(int row)
 {
-    load_rgb(reinterpret_cast<const uint32_t *>(_picture.bits + _picture.stride * row),
-             _current.data() + LEFT, _picture.width);
+    load_rgb(_picture.row(row), _current.data() + LEFT, _picture.width());
 }

@@ -1,21 +1,9 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <cstdint>
 #include <vector>
 
-// A picture as the encoder reads it: rows of 32-bit 0xffRRGGBB words in native byte order.
-struct PixelRows
-{
-    const uchar *bits = nullptr;
-    qsizetype stride = 0;
-    int width = 0;
-    int height = 0;
-
-    // A filtered row: the filter type, then three bytes a pixel.
-    qsizetype filtered_bytes() const { return 1 + qsizetype(width) * 3; }
-};
+#include "pixel_buffer.h"
 
 // Filters rows of a picture into PNG's filtered form, one row after another. The row above the
 // first one is zeros, as PNG defines.
@@ -25,7 +13,10 @@ public:
     // The numbers are PNG's filter types; Adaptive picks one of them per row.
     enum class Type { None, Sub, Up, Average, Paeth, Adaptive };
 
-    RowFilter(const PixelRows &picture, Type type);
+    RowFilter(const PixelBuffer &picture, Type type);
+
+    // A filtered row's bytes: the filter type, then three bytes a pixel.
+    static size_t filtered_bytes(int width) { return 1 + size_t(width) * 3; }
 
     // Filters row (the previous call's row being the one above) into out, filtered_bytes()
     // long. Adaptive takes the filter whose bytes, read as signed, sum smallest.
@@ -43,7 +34,7 @@ private:
     // case of its own: PNG takes the missing neighbours as zeros too.
     static constexpr size_t LEFT = 3;
 
-    const PixelRows &_picture;
+    const PixelBuffer &_picture;
     Type _type;
     std::vector<uint8_t> _previous;
     std::vector<uint8_t> _current;

@@ -21,13 +21,13 @@ constexpr size_t BATCH_BYTES = 32 * 1024;
 
 } // namespace
 
-StripQueue::StripQueue(const PixelRows &picture, const StripSettings &settings)
+StripQueue::StripQueue(const PixelBuffer &picture, const StripSettings &settings)
     : _picture(picture), _settings(settings)
 {
-    for (int row = 0; row < picture.height; row += settings.rows_per_strip) {
+    for (int row = 0; row < picture.height(); row += settings.rows_per_strip) {
         Strip strip;
         strip.first_row = row;
-        strip.row_count = std::min(settings.rows_per_strip, picture.height - row);
+        strip.row_count = std::min(settings.rows_per_strip, picture.height() - row);
         _strips.push_back(std::move(strip));
     }
 }
@@ -104,9 +104,9 @@ void StripQueue::_help()
 
 void StripQueue::_compress(Strip *strip) const
 {
-    const size_t row_bytes = size_t(_picture.filtered_bytes());
+    const size_t row_bytes = RowFilter::filtered_bytes(_picture.width());
     const int end_row = strip->first_row + strip->row_count;
-    const bool last = end_row == _picture.height;
+    const bool last = end_row == _picture.height();
     RowFilter filter(_picture, _settings.filter);
     StripDeflater deflater(_settings.level);
     if (!deflater.started()) {

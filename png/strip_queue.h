@@ -25,7 +25,7 @@ struct StripSettings
 class StripQueue
 {
 public:
-    StripQueue(const PixelRows &picture, const StripSettings &settings);
+    StripQueue(const PixelBuffer &picture, const StripSettings &settings);
 
     // Takes bytes to write; says why they could not be written, if they could not.
     using Sink = std::function<PngFailure(const char *data, qint64 size)>;
@@ -53,7 +53,7 @@ private:
     void _compress_safely(Strip *strip) const;
     PngFailure _write(const Sink &write, Strip *strip, uint32_t *adler, bool last) const;
 
-    const PixelRows &_picture;
+    const PixelBuffer &_picture;
     const StripSettings _settings;
     std::vector<Strip> _strips;
     size_t _ahead = 1;

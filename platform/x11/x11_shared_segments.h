@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include "pixel_buffer.h"
 
 #include <cstddef>
 #include <memory>
@@ -11,11 +11,11 @@
 struct xcb_connection_t;
 
 // Shared-memory segments attached both here and in the X server, for grabs that land straight
-// in an image's buffer. The segment an image lived in is kept for the next grab: its pages are
+// in a pixel buffer. The segment a buffer lived in is kept for the next grab: its pages are
 // then already mapped on both sides, which spares the grab most of its cost. On a local server
 // that takes file descriptors, a segment is an anonymous memory file handed over as one: it has
 // no name in the system, so nothing is left behind even after a kill. Elsewhere it is a System V
-// segment, marked for removal right after it is attached. Images may outlive the pool's owner.
+// segment, marked for removal right after it is attached. Pixels may outlive the pool's owner.
 class X11SharedSegments : public std::enable_shared_from_this<X11SharedSegments>
 {
 public:
@@ -35,13 +35,13 @@ public:
     // it (a remote display; *refused is set then, and it will never accept one).
     std::optional<Segment> acquire(size_t size, bool *refused);
 
-    // An image over segment's first bytes; the segment comes back to the pool with the image.
-    QImage wrap(const Segment &segment, int width, int height, qsizetype stride);
+    // Pixels over segment's first bytes; the segment comes back to the pool with the last copy.
+    PixelBuffer wrap(const Segment &segment, QSize size, qsizetype stride);
 
-    // Gives back a segment that no image wraps.
+    // Gives back a segment that no pixels wrap.
     void release(const Segment &segment);
 
-    // The server lets go of every segment; those in images stay valid until the images go.
+    // The server lets go of every segment; those under pixels stay valid until the pixels go.
     void close();
 
 private:

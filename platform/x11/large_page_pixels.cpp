@@ -1,4 +1,4 @@
-#include "large_page_image.h"
+#include "large_page_pixels.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,23 +9,10 @@ namespace {
 
 constexpr size_t LARGE_PAGE = 2 * 1024 * 1024;
 
-struct Mapping
-{
-    void *address;
-    size_t size;
-};
-
 size_t whole_pages(size_t size)
 {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     return (size + page - 1) / page * page;
-}
-
-void unmap(void *info)
-{
-    auto *mapping = static_cast<Mapping *>(info);
-    munmap(mapping->address, mapping->size);
-    delete mapping;
 }
 
 // size bytes starting on a large page's boundary: only whole aligned large pages can be ones.
@@ -48,21 +35,18 @@ void *map_aligned(size_t size)
 
 } // namespace
 
-QImage large_page_image(int width, int height)
+PixelBuffer large_page_pixels(QSize size)
 {
-    const qsizetype stride = qsizetype(width) * 4;
-    const size_t size = size_t(stride) * size_t(height);
-    if (width <= 0 || height <= 0)
-        return QImage();
-    void *address = map_aligned(size);
+    if (size.isEmpty())
+        return PixelBuffer();
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    void *address = map_aligned(bytes);
     if (!address)
-        return QImage();
+        return PixelBuffer();
     // Only a hint: where the system has no large pages, ordinary ones serve.
-    madvise(address, size, MADV_HUGEPAGE);
-    auto *mapping = new Mapping{address, whole_pages(size)};
-    QImage image(static_cast<uchar *>(address), width, height, stride, QImage::Format_RGB32, unmap,
-                 mapping);
-    if (image.isNull())
-        unmap(mapping);
-    return image;
+    madvise(address, bytes, MADV_HUGEPAGE);
+    const size_t mapped = whole_pages(bytes);
+    std::shared_ptr<void> owner(address, [mapped](void *start) { munmap(start, mapped); });
+    return PixelBuffer(static_cast<uchar *>(address), size, stride, std::move(owner));
 }
