@@ -1,9 +1,11 @@
 #include "command_line_capture.h"
+#include "command_line_steps.h"
 #include "startup.h"
 #include "window_module.h"
 
 int main(int argc, char *argv[])
 {
+    command_line_steps::note(command_line_steps::Step::Main);
     // Before anything opens a file: a closed standard output must not become, say, the display
     // connection, which a PNG for standard output would then be written into.
     prepare_standard_streams();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -118,7 +120,8 @@ struct ProcessRun
 };
 
 // A whole process, from start to exit, as a user would run it, with its output discarded.
-ProcessRun run_process(const char *program, const QStringList &arguments, const QString &path)
+ProcessRun run_process(const char *program, const QStringList &arguments, const QString &path,
+                       const QString &steps_file = QString())
 {
     if (!path.isEmpty())
         QFile::remove(path);
@@ -132,11 +135,32 @@ ProcessRun run_process(const char *program, const QStringList &arguments, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray steps_path = QFile::encodeName(steps_file);
+    if (!steps_file.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 2, steps_path.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // With a steps file, the program is told when it was started (command_line_steps.h).
+    std::vector<QByteArray> environment;
+    for (char **variable = environ; *variable; ++variable)
+        environment.emplace_back(*variable);
+    QByteArray &start = environment.emplace_back();
+    std::vector<char *> envp;
     ProcessRun run;
     QElapsedTimer timer;
     timer.start();
+    if (!steps_file.isEmpty())
+        start = "QUENDRIX_STEP_TIMES=" +
+                QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count()));
+    for (QByteArray &variable : environment) {
+        if (!variable.isEmpty())
+            envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0;
+    const bool started =
+        posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
@@ -213,7 +237,7 @@ const QList<QRect> PROCESS_BOXES = {{100, 80, 100, 100},    {100, 80, 256, 256},
 
 // What a process that captures box could take at the least: its start as a bare Qt Core
 // program, one grab as the command line grabs (a fresh grabber, so nothing is reused), and
-// the encoder writing the file.
+// the encoder writing the file with its threads warm.
 struct Limit
 {
     double start_ms = -1;
@@ -231,15 +255,41 @@ Limit run_limit(xcb_connection_t *connection, const QString &bare_core, const QR
     timer.start();
     const GrabResult grabbed = once.grab(box);
     limit.grab_ms = timer.nsecsElapsed() / 1e6;
-    QFile file(QDir(folder).filePath(QStringLiteral("limit.png")));
-    if (grabbed.image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return limit;
-    timer.restart();
-    if (!write_png(grabbed.image, &file, {}).failed())
-        limit.encode_ms = timer.nsecsElapsed() / 1e6;
-    file.remove();
+    // The second of two encodings: the encoder's threads and buffers warm, as the least it takes.
+    const PixelBuffer pixels = pixels_of(grabbed.image);
+    for (int i = 0; i < 2 && !pixels.is_null(); ++i) {
+        QFile file(QDir(folder).filePath(QStringLiteral("limit.png")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return limit;
+        timer.restart();
+        if (!write_png(pixels, &file, {}).failed())
+            limit.encode_ms = timer.nsecsElapsed() / 1e6;
+        file.remove();
+    }
     return limit;
 }
+
+// The durations the command line gives for its steps (command_line_steps.h), by name; empty
+// where it printed none.
+QMap<QString, double> read_steps(const QString &path)
+{
+    QFile file(path);
+    QMap<QString, double> steps;
+    if (!file.open(QIODevice::ReadOnly))
+        return steps;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("quendrix steps (ms): "))
+            continue;
+        const QList<QByteArray> words = line.mid(21).split(' ');
+        for (qsizetype i = 0; i + 1 < words.size(); i += 2)
+            steps.insert(QString::fromLatin1(words[i]), words[i + 1].toDouble());
+    }
+    return steps;
+}
+
+const QStringList STEP_NAMES = {QStringLiteral("start"),   QStringLiteral("connect"),
+                                QStringLiteral("prepare"), QStringLiteral("grab"),
+                                QStringLiteral("encode"),  QStringLiteral("finish")};
 
 void whole_processes(xcb_connection_t *connection, const QString &quendrix,
                      const QString &bare_core, const QString &folder)
@@ -260,11 +310,14 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
         return QStringList{QStringLiteral("--capture"), region_text(box),
                            QStringLiteral("--output"), ours_path};
     };
+    const QString steps_path = QDir(folder).filePath(QStringLiteral("steps.txt"));
     std::vector<double> baseline;
     for (int i = 0; i < 5; ++i)
         baseline.push_back(peak_mib(quendrix, arguments(QRect(0, 0, 1, 1)), ours_path));
+    QList<QMap<QString, double>> step_medians;
     for (const QRect &box : PROCESS_BOXES) {
         std::vector<double> times, scrot, peaks, starts, grabs, encodes;
+        QMap<QString, std::vector<double>> steps;
         qint64 bytes = 0, scrot_bytes = 0;
         for (int i = 0; i < 9; ++i) {
             const ProcessRun run = run_process(program.constData(), arguments(box), ours_path);
@@ -276,6 +329,10 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
                 "scrot", {QStringLiteral("-a"), region_text(box), scrot_path}, scrot_path);
             scrot.push_back(theirs.ms);
             scrot_bytes = theirs.bytes;
+            run_process(program.constData(), arguments(box), ours_path, steps_path);
+            const QMap<QString, double> noted = read_steps(steps_path);
+            for (auto step = noted.begin(); step != noted.end(); ++step)
+                steps[step.key()].push_back(step.value());
             const Limit limit = run_limit(connection, bare_core, box, folder);
             starts.push_back(limit.start_ms);
             grabs.push_back(limit.grab_ms);
@@ -290,7 +347,31 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
                     added / raw_mib(box), median(starts), median(grabs), median(encodes), limit,
                     median(times) / limit);
         std::fflush(stdout);
+        QMap<QString, double> medians;
+        for (auto step = steps.begin(); step != steps.end(); ++step)
+            medians.insert(step.key(), median(step.value()));
+        step_medians.append(medians);
     }
+
+    std::printf("\nThe command line's own steps in the same runs, medians, ms: start = exec and\n"
+                "loading up to main(); connect = the X connection; prepare = the application\n"
+                "object, the settings, the folder and the temporary file; grab; encode = the PNG\n"
+                "into the temporary file; finish = the name claimed, the path printed:\n");
+    std::printf("%-11s", "size");
+    for (const QString &name : STEP_NAMES)
+        std::printf(" %8s", qPrintable(name));
+    std::printf(" %8s\n", "sum");
+    for (qsizetype i = 0; i < PROCESS_BOXES.size() && i < step_medians.size(); ++i) {
+        std::printf("%5dx%-5d", PROCESS_BOXES[i].width(), PROCESS_BOXES[i].height());
+        double sum = 0;
+        for (const QString &name : STEP_NAMES) {
+            const double value = step_medians[i].value(name, -1);
+            sum += std::max(0.0, value);
+            std::printf(" %8.2f", value);
+        }
+        std::printf(" %8.2f\n", sum);
+    }
+    std::fflush(stdout);
 }
 
 // One encoding into a file: wall time, CPU time of the whole process, memory added, bytes.

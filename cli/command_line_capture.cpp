@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app_constants.h"
+#include "command_line_steps.h"
 #include "messages.h"
 #include "pixel_grabber.h"
 #include "platform_choice.h"
@@ -38,6 +39,24 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     print(stderr, messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) + QLatin1Char('\n'));
     std::_Exit(1);
 }
+
+// The grab, with its steps noted for the benchmark.
+class NotedGrabber : public PixelGrabber
+{
+public:
+    explicit NotedGrabber(PixelGrabber &grabber) : _grabber(grabber) {}
+
+    PixelGrab grab(const QRect &box) override
+    {
+        command_line_steps::note(command_line_steps::Step::GrabStarted);
+        PixelGrab grabbed = _grabber.grab(box);
+        command_line_steps::note(command_line_steps::Step::Grabbed);
+        return grabbed;
+    }
+
+private:
+    PixelGrabber &_grabber;
+};
 
 } // namespace
 
@@ -95,12 +114,20 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
     std::unique_ptr<QCoreApplication> app;
     CaptureOutcome outcome;
     if (grabber || unreachable.failed()) {
+        command_line_steps::note(command_line_steps::Step::Connected);
         app = std::make_unique<QCoreApplication>(argc, argv);
         const CommandLine chosen = command_as_read(command);
+        const CaptureDestination destination = capture_destination(chosen);
+        command_line_steps::note(command_line_steps::Step::Prepared);
+        command_line_steps::follow_the_save();
         // Without a grabber nothing is read or made: any file's words will do.
-        outcome = grabber ? capture_pixels(*grabber, chosen.box, capture_destination(chosen))
-                          : capture_failure(CaptureDestination::Kind::File,
-                                            messages::reason(unreachable));
+        if (grabber) {
+            NotedGrabber noted(*grabber);
+            outcome = capture_pixels(noted, chosen.box, destination);
+        } else {
+            outcome =
+                capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
+        }
     } else {
         outcome = toolkit_capture(command, argc, argv, &app);
     }
@@ -113,6 +140,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
     }
     // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.
+    command_line_steps::report();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -13,18 +13,19 @@ namespace {
 constexpr int HISTORY_BITS = 15;
 
 // The buffer each level needs beside the stream: its hash table and the symbols of a block.
-// The middle sizes: the largest made files no smaller on desktop pictures.
+// The small sizes: larger ones made files no smaller on desktop pictures (a tenth of a per
+// cent), and each thread holds one.
 size_t level_buffer_bytes(int level)
 {
     switch (level) {
     case 0:
         return 0;
     case 1:
-        return ISAL_DEF_LVL1_MEDIUM;
+        return ISAL_DEF_LVL1_SMALL;
     case 2:
-        return ISAL_DEF_LVL2_MEDIUM;
+        return ISAL_DEF_LVL2_SMALL;
     default:
-        return ISAL_DEF_LVL3_MEDIUM;
+        return ISAL_DEF_LVL3_SMALL;
     }
 }
 

@@ -135,7 +135,8 @@ bool X11RootGrabber::_grab_banded(const QRect &part, Pixels *pixels)
     }
     xcb_ungrab_server(_connection);
     xcb_flush(_connection);
-    _segments->release(*segment);
+    // The bands' segment has done its work; the encoder is better off with its memory.
+    _segments->discard(*segment);
     if (ok)
         pixels->pixels = image;
     return ok;

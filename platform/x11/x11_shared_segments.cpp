@@ -150,6 +150,13 @@ void X11SharedSegments::release(const Segment &segment)
         _drop(segment);
 }
 
+void X11SharedSegments::discard(const Segment &segment)
+{
+    std::lock_guard lock(_mutex);
+    std::erase_if(_lent, [&](const Segment &lent) { return lent.address == segment.address; });
+    _drop(segment);
+}
+
 void X11SharedSegments::close()
 {
     std::lock_guard lock(_mutex);

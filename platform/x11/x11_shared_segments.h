@@ -38,8 +38,12 @@ public:
     // Pixels over segment's first bytes; the segment comes back to the pool with the last copy.
     PixelBuffer wrap(const Segment &segment, QSize size, qsizetype stride);
 
-    // Gives back a segment that no pixels wrap.
+    // Gives back a segment that no pixels wrap; it is kept for the next acquire.
     void release(const Segment &segment);
+
+    // Gives back a segment that no pixels wrap, to be dropped at once: memory a process that
+    // grabs only once needn't keep.
+    void discard(const Segment &segment);
 
     // The server lets go of every segment; those under pixels stay valid until the pixels go.
     void close();
