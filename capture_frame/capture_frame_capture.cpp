@@ -60,7 +60,9 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         _panel->hide();
     hide();
     QApplication::processEvents();
-    QTimer::singleShot(CAPTURE_DELAY_MS, this,
+    // Precise: a coarse timer may fire a few per cent late, which is all the capture's own time
+    // at small sizes.
+    QTimer::singleShot(CAPTURE_DELAY_MS, Qt::PreciseTimer, this,
                        [this, rect, target] { _perform_capture(rect, target); });
 }
 
