@@ -16,10 +16,11 @@ package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-b
 bench_packages="scrot time"
 # The Windows build: mingw-w64, what scripts/build-qt-mingw.sh needs to build Qt from Debian's
 # source with the host tools of Debian's own Qt, NSIS for the installer, and Debian's
-# translations, whose Japanese texts of Qt's the Windows folder takes.
+# translations, whose Japanese texts of Qt's the Windows folder takes; yasm and autotools for
+# scripts/build-isal-mingw.sh.
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 ninja-build
     dpkg-dev xz-utils perl libz-mingw-w64-dev libz-mingw-w64 qt6-base-dev-tools nsis
-    qt6-translations-l10n"
+    qt6-translations-l10n libisal-dev yasm autoconf automake libtool"
 
 case "${1:-run}" in
 run) wanted="$build_packages $run_packages" ;;
