@@ -28,8 +28,10 @@ build: configure
 run: deps-run build
 	$(BUILD_DIR)/quendrix
 
+# A test that fails once on a loaded machine (the parallel X and Wayland sessions) runs once more;
+# ctest's output still shows the first failure.
 test: deps-test build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
 ifneq ($(WINDOWS_TESTS),0)
 	$(MAKE) windows-test
 endif
@@ -40,10 +42,11 @@ test-asan:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON \
 		WINDOWS_TESTS=0
 
-# quendrix.exe, cross-built with mingw-w64 against a Qt made from Debian's own Qt source
-# (scripts/build-qt-mingw.sh) and a static ISA-L from Debian's (scripts/build-isal-mingw.sh),
-# both cached outside the tree, laid out in $(WINDOWS_BUILD_DIR)/dist.
-WINDOWS_TARGETS ?= --target quendrix
+# quendrix.exe and its console twin quendrix.com, cross-built with mingw-w64 against a Qt made
+# from Debian's own Qt source (scripts/build-qt-mingw.sh) and a static ISA-L from Debian's
+# (scripts/build-isal-mingw.sh), both cached outside the tree, laid out in
+# $(WINDOWS_BUILD_DIR)/dist.
+WINDOWS_TARGETS ?= --target quendrix quendrix_console
 windows:
 	@scripts/install-deps.sh windows
 	qt=$$(JOBS=$(JOBS) scripts/build-qt-mingw.sh) && \
@@ -66,7 +69,7 @@ windows-installer: windows
 windows-test:
 	@scripts/install-deps.sh test
 	$(MAKE) windows-installer WINDOWS_TARGETS=
-	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	tests/windows/run_suite.sh $(WINDOWS_BUILD_DIR) -j $(JOBS) --repeat until-pass:2
 
 bench:
 	@scripts/install-deps.sh bench

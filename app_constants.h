@@ -29,5 +29,13 @@ inline constexpr const wchar_t *APP_USER_MODEL_ID = L"Morvessa.Quendrix";
 
 inline constexpr int SETTINGS_SAVE_DELAY_MS = 220;
 inline constexpr int CAPTURE_DELAY_MS = 140;
+// Under a compositing manager the capture grabs again this often after the first wait, until
+// the screen is still (longer than a fade's step of 10 to 17 ms), but ends waiting this long
+// after the windows were hidden.
+inline constexpr int CAPTURE_SETTLE_INTERVAL_MS = 40;
+inline constexpr int CAPTURE_WAIT_LIMIT_MS = 1000;
+// The keyboard held during a capture is given back when the frame has the focus again, or this
+// long after the windows are back, where the window manager gives it no focus.
+inline constexpr int KEYBOARD_RETURN_LIMIT_MS = 500;
 inline constexpr int NOTIFICATION_MS = 1800;
 inline constexpr int CONTROL_BAR_GAP = 6;

@@ -51,10 +51,10 @@ void set_windows_app_user_model_id()
 
 void disable_toolkit_scaling()
 {
-    // Sizes, positions and grabs are exact device pixels. With the toolkit's own high-DPI
+    // Sizes, positions and grabs are exact device pixels. With Qt's own high-DPI
     // scaling, its coordinates would be device pixels divided by a per-screen factor, rounded,
     // and a 1280 x 720 frame would enclose some other number of pixels. Turning the scaling
-    // off, whatever the desktop's QT_* variables ask, makes the toolkit's coordinates device
+    // off, whatever the desktop's QT_* variables ask, makes Qt's coordinates device
     // pixels on every platform and every monitor; the bar's layout still follows the fonts.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");

@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include "app_constants.h"
 #include "capture_frame.h"
 #include "font_preload.h"
+#include "instance_key.h"
+#include "single_instance.h"
 #include "startup.h"
 
 int quendrix_run_window(int *argc, char **argv)
 {
+    // As given, before the application object takes its own options out.
+    const QStringList arguments = command_line_arguments(*argc, argv);
     set_windows_app_user_model_id();
 
     QApplication app(*argc, argv);
@@ -22,6 +27,12 @@ int quendrix_run_window(int *argc, char **argv)
         return run_command_line(leftover, *argc, argv, capture_with_toolkit);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+
+    // One windowed instance per desktop: a later start brings the first one's windows forward.
+    SingleInstance instance(instance_key(QGuiApplication::platformName(),
+                                         QProcessEnvironment::systemEnvironment(), arguments));
+    if (!instance.claim())
+        return 0;
     install_toolkit_translations();
 
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
@@ -32,6 +43,8 @@ int quendrix_run_window(int *argc, char **argv)
     frame.activateWindow();
     frame.create_control_bar();
     frame.activateWindow();
+    QObject::connect(&instance, &SingleInstance::activation_requested, &frame,
+                     &CaptureFrame::bring_to_front);
     // Decoding the icon would hold both windows back; it follows once they are painted.
     QTimer::singleShot(0, &app, [] {
         const QString icon_path = resource_path(QStringLiteral("assets/Morvessa.ico"));

@@ -3,14 +3,20 @@
 // against scrot's whole process over the same box, run by run. Prints medians; asserts nothing.
 // Run under an X server as large as the biggest size, e.g.
 //   XVFB_SCREEN=3840x2160x24 tests/run_with_xvfb.sh build/bench/capture_latency
+// With a command after it (xcompmgr -f, picom --fading) it runs under that compositing manager,
+// where a capture grabs until the screen is still: the "settle" column is what that adds. One
+// grabber serves every run, as in the running program, which keeps its shared-memory segments.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app_constants.h"
@@ -18,11 +24,24 @@
 #include "bench/capture_timing.h"
 #include "capture_frame.h"
 #include "capture_metadata.h"
+#include "compositor_watch.h"
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
 
 namespace {
+
+// One grabber for every run, as the running program keeps one with its segments.
+class KeptGrabber : public ScreenGrabber
+{
+public:
+    explicit KeptGrabber(std::shared_ptr<ScreenGrabber> grabber) : _grabber(std::move(grabber)) {}
+    GrabResult grab(const QRect &box) override { return _grabber->grab(box); }
+    bool repeats_cheaply() const override { return _grabber->repeats_cheaply(); }
+
+private:
+    std::shared_ptr<ScreenGrabber> _grabber;
+};
 
 // scrot's whole process over box, ms; -1 where it failed or is missing.
 double scrot_ms(const QRect &box, const QString &path)
@@ -47,18 +66,30 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int runs = 9;
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    if (!set_root_background(busy_picture(screen))) {
+    if (!set_root_background(busy_picture(screen), true)) {
         std::fprintf(stderr, "needs an X server (QT_QPA_PLATFORM=xcb)\n");
         return 1;
     }
+    QProcess compositor;
+    const QStringList command = app.arguments().mid(1);
+    if (!command.isEmpty()) {
+        compositor.start(command.first(), command.mid(1));
+        CompositorWatch watch;
+        if (!compositor.waitForStarted() || !QTest::qWaitFor([&] { return watch.active(); })) {
+            std::fprintf(stderr, "the compositor did not start\n");
+            return 1;
+        }
+    }
     std::printf("\nThe frame's capture, trigger to file less the 140 ms wait, on a %dx%d screen\n"
-                "with a busy picture, against scrot's whole process over the same box,\n"
-                "interleaved; medians of %d, ms. first: a new frame's first capture; again: its\n"
-                "second, whose grab reuses the segment the first one left; late: its grab's start\n"
-                "after the 140 ms; save: the PNG written after the grab:\n",
-                screen.width(), screen.height(), runs);
-    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s %12s %8s %8s\n", "size", "first", "grab",
-                "again", "late", "grab", "save", "ratio", "file bytes", "scrot", "1st ratio");
+                "with a busy picture, %s, against scrot's whole process over the same box,\n"
+                "interleaved; medians of %d, ms. late: the first grab's start after the 140 ms\n"
+                "(hiding the windows, the timer); grabs and settle: the grabs until the screen\n"
+                "was still and the time they added; save: the PNG written after the last grab:\n",
+                screen.width(), screen.height(),
+                command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')), runs);
+    std::printf("%-11s %9s %7s %7s %6s %7s %7s %12s %8s %7s\n", "size", "minus 140", "late", "grab",
+                "grabs", "settle", "save", "file bytes", "scrot", "ratio");
+    const std::shared_ptr<ScreenGrabber> kept = create_screen_grabber();
     QTemporaryDir folder;
     const QString scrot_path = folder.filePath(QStringLiteral("scrot.png"));
     for (const QSize size : {QSize(100, 100), QSize(256, 256), QSize(512, 512), QSize(1280, 720),
@@ -70,36 +101,35 @@ int main(int argc, char *argv[])
         // Flush with the screen's edge for the full-screen size, a little in otherwise.
         const QPoint at = size == screen ? QPoint(-BORDER_WIDTH, -BORDER_WIDTH) : QPoint(97, 83);
         const QRect box(at + QPoint(BORDER_WIDTH, BORDER_WIDTH), size);
-        std::vector<double> firsts, first_grabs, agains, again_lates, again_grabs, again_afters,
-            scrots;
+        std::vector<double> totals, lates, grabs, counts, settles, saves, scrots;
         long long bytes = 0;
         for (int run = 0; run < runs; ++run) {
-            const auto timings = time_captures(
+            const auto timing = time_capture(
                 size,
                 [at](CaptureFrame &frame) {
                     frame.move(at);
                     return true;
                 },
-                create_screen_grabber, 2);
-            if (!timings)
+                [kept] { return std::make_unique<KeptGrabber>(kept); });
+            if (!timing)
                 return 1;
-            const CaptureTiming &first = timings->at(0);
-            const CaptureTiming &again = timings->at(1);
-            firsts.push_back(first.total_ms - CAPTURE_DELAY_MS);
-            first_grabs.push_back(first.grab_ms);
-            agains.push_back(again.total_ms - CAPTURE_DELAY_MS);
-            again_lates.push_back(again.before_grab_ms - CAPTURE_DELAY_MS);
-            again_grabs.push_back(again.grab_ms);
-            again_afters.push_back(again.after_grab_ms);
-            bytes = again.bytes;
+            totals.push_back(timing->total_ms - CAPTURE_DELAY_MS);
+            lates.push_back(timing->before_grab_ms - CAPTURE_DELAY_MS);
+            grabs.push_back(timing->grab_ms);
+            counts.push_back(timing->grabs);
+            settles.push_back(timing->settle_ms);
+            saves.push_back(timing->after_grab_ms);
+            bytes = timing->bytes;
             scrots.push_back(scrot_ms(box, scrot_path));
         }
         const double scrot = median(scrots);
-        std::printf("%4dx%-6d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.3f %12lld %8.1f %8.3f\n",
-                    size.width(), size.height(), median(firsts), median(first_grabs),
-                    median(agains), median(again_lates), median(again_grabs), median(again_afters),
-                    median(agains) / scrot, bytes, scrot, median(firsts) / scrot);
+        std::printf("%4dx%-6d %9.1f %7.1f %7.1f %6.0f %7.1f %7.1f %12lld %8.1f %7.3f\n",
+                    size.width(), size.height(), median(totals), median(lates), median(grabs),
+                    median(counts), median(settles), median(saves), bytes, scrot,
+                    median(totals) / scrot);
         std::fflush(stdout);
     }
+    compositor.kill();
+    compositor.waitForFinished();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,7 +18,8 @@
 
 namespace {
 
-// Passes every grab to the real grabber and notes when it came and how long it took.
+// Passes every grab to the real grabber and notes when the first and the last came, how long
+// they took and how many there were.
 class TimingGrabber : public ScreenGrabber
 {
 public:
@@ -32,10 +32,18 @@ public:
         called_ms = _clock->nsecsElapsed() / 1e6;
         GrabResult result = _real->grab(box);
         done_ms = _clock->nsecsElapsed() / 1e6;
+        if (grabs++ == 0) {
+            first_called_ms = called_ms;
+            first_done_ms = done_ms;
+        }
         return result;
     }
+    bool repeats_cheaply() const override { return _real->repeats_cheaply(); }
     double called_ms = 0;
     double done_ms = 0;
+    double first_called_ms = 0;
+    double first_done_ms = 0;
+    int grabs = 0;
 
 private:
     std::unique_ptr<ScreenGrabber> _real;
@@ -47,7 +55,7 @@ private:
 class ShowWatch : public QObject
 {
 public:
-    ShowWatch(const QElapsedTimer *clock) : _clock(clock) {}
+    explicit ShowWatch(const QElapsedTimer *clock) : _clock(clock) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && _clock->isValid() && shown_ms < 0)
@@ -62,9 +70,9 @@ private:
 
 } // namespace
 
-std::optional<std::vector<CaptureTiming>>
-time_captures(QSize size, const std::function<bool(CaptureFrame &)> &place,
-              const GrabberMaker &make_grabber, int count)
+std::optional<CaptureTiming> time_capture(QSize size,
+                                          const std::function<bool(CaptureFrame &)> &place,
+                                          const GrabberMaker &make_grabber)
 {
     QTemporaryDir out;
     CaptureFrame frame;
@@ -79,42 +87,29 @@ time_captures(QSize size, const std::function<bool(CaptureFrame &)> &place,
         std::fprintf(stderr, "the frame did not show where it should\n");
         return std::nullopt;
     }
-    QTest::qWait(100);
+    // Long enough for a compositor's fade-in to end.
+    QTest::qWait(500);
 
-    std::vector<CaptureTiming> timings;
-    for (int i = 0; i < count; ++i) {
-        ShowWatch shown(&clock);
-        frame.installEventFilter(&shown);
-        QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
-        clock.start();
-        frame.capture();
-        if (!finished.wait(20000) || !finished.at(0).at(0).toBool()) {
-            std::fprintf(stderr, "capture failed: %s\n",
-                         finished.isEmpty() ? "timeout"
-                                            : qPrintable(finished.at(0).at(1).toString()));
-            return std::nullopt;
-        }
-        CaptureTiming result;
-        result.total_ms = shown.shown_ms;
-        result.before_grab_ms = grabber->called_ms;
-        result.grab_ms = grabber->done_ms - grabber->called_ms;
-        result.after_grab_ms = result.total_ms - grabber->done_ms;
-        QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
-        result.bytes = files.isEmpty() ? -1 : files.first().size();
-        for (const QFileInfo &file : files)
-            QFile::remove(file.filePath());
-        timings.push_back(result);
-        QTest::qWait(50); // the frame settles, as between a user's captures
+    ShowWatch shown(&clock);
+    frame.installEventFilter(&shown);
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    clock.start();
+    frame.capture();
+    if (!finished.wait(20000) || !finished.at(0).at(0).toBool()) {
+        std::fprintf(stderr, "capture failed: %s\n",
+                     finished.isEmpty() ? "timeout" : qPrintable(finished.at(0).at(1).toString()));
+        return std::nullopt;
     }
-    return timings;
-}
-
-std::optional<CaptureTiming> time_capture(QSize size,
-                                          const std::function<bool(CaptureFrame &)> &place,
-                                          const GrabberMaker &make_grabber)
-{
-    const auto timings = time_captures(size, place, make_grabber, 1);
-    return timings ? std::optional(timings->front()) : std::nullopt;
+    CaptureTiming result;
+    result.total_ms = shown.shown_ms;
+    result.before_grab_ms = grabber->first_called_ms;
+    result.grab_ms = grabber->done_ms - grabber->called_ms;
+    result.after_grab_ms = result.total_ms - grabber->done_ms;
+    result.grabs = grabber->grabs;
+    result.settle_ms = grabber->done_ms - grabber->first_done_ms;
+    const QFileInfoList files = QDir(out.path()).entryInfoList(QDir::Files);
+    result.bytes = files.isEmpty() ? -1 : files.first().size();
+    return result;
 }
 
 double median(std::vector<double> values)
@@ -125,14 +120,14 @@ double median(std::vector<double> values)
 
 void print_capture_header()
 {
-    std::printf("%-11s %10s %10s %10s %10s %12s\n", "size", "trigger", "minus 140", "grab",
-                "after grab", "file bytes");
+    std::printf("%-11s %10s %10s %10s %10s %6s %10s %12s\n", "size", "trigger", "minus 140", "grab",
+                "after grab", "grabs", "settle", "file bytes");
 }
 
 bool print_capture_medians(QSize size, int runs, const std::function<bool(CaptureFrame &)> &place,
                            const GrabberMaker &make_grabber)
 {
-    std::vector<double> totals, grabs, afters;
+    std::vector<double> totals, grabs, afters, counts, settles;
     long long bytes = 0;
     for (int run = 0; run < runs; ++run) {
         const auto timing = time_capture(size, place, make_grabber);
@@ -141,10 +136,13 @@ bool print_capture_medians(QSize size, int runs, const std::function<bool(Captur
         totals.push_back(timing->total_ms);
         grabs.push_back(timing->grab_ms);
         afters.push_back(timing->after_grab_ms);
+        counts.push_back(timing->grabs);
+        settles.push_back(timing->settle_ms);
         bytes = timing->bytes;
     }
     const double total = median(totals);
-    std::printf("%4dx%-6d %10.1f %10.1f %10.1f %10.1f %12lld\n", size.width(), size.height(), total,
-                total - CAPTURE_DELAY_MS, median(grabs), median(afters), bytes);
+    std::printf("%4dx%-6d %10.1f %10.1f %10.1f %10.1f %6.0f %10.1f %12lld\n", size.width(),
+                size.height(), total, total - CAPTURE_DELAY_MS, median(grabs), median(afters),
+                median(counts), median(settles), bytes);
     return true;
 }

@@ -14,13 +14,16 @@ class ScreenGrabber;
 using GrabberMaker = std::function<std::unique_ptr<ScreenGrabber>()>;
 
 // One capture through the real frame and the platform's grabber, from the trigger to the file
-// written (the frame shows itself again right after), with the grab apart.
+// written (the frame shows itself again right after), with the (last) grab apart; under a
+// compositor the grabs until the screen was still, and the time they added after the first.
 struct CaptureTiming
 {
     double total_ms = 0;
-    double before_grab_ms = 0; // the trigger to the grab: hiding, and the wait
+    double before_grab_ms = 0; // the trigger to the (first) grab: hiding, and the wait
     double grab_ms = 0;
     double after_grab_ms = 0;
+    int grabs = 0;
+    double settle_ms = 0;
     long long bytes = 0;
 };
 
@@ -29,12 +32,6 @@ struct CaptureTiming
 std::optional<CaptureTiming> time_capture(QSize size,
                                           const std::function<bool(CaptureFrame &)> &place,
                                           const GrabberMaker &make_grabber);
-
-// The same, count times in a row with one frame: from the second on, the grab reuses the
-// segment the first one left, as a user's repeated captures do.
-std::optional<std::vector<CaptureTiming>>
-time_captures(QSize size, const std::function<bool(CaptureFrame &)> &place,
-              const GrabberMaker &make_grabber, int count);
 
 double median(std::vector<double> values);
 

@@ -6,7 +6,6 @@
 // A busy picture fills the output from an X11 window; prints medians, asserts nothing.
 #include <QApplication>
 #include <QPainter>
-#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTest>
 
@@ -19,6 +18,7 @@
 #include "screen_grabber_backends.h"
 #include "support/test_support.h"
 #include "sway_session.h"
+#include "x_server.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     IsolatedSettings isolated;
     QApplication app(argc, argv);
-    if (preferred_grabber(QGuiApplication::platformName(),
-                          QProcessEnvironment::systemEnvironment()) != GrabberKind::Wayland) {
+    if (preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()) !=
+        GrabberKind::Wayland) {
         std::fprintf(stderr, "needs a Wayland session with XWayland (run_with_sway.sh)\n");
         return 1;
     }

@@ -174,7 +174,7 @@ run_case box_position_overflow "" --capture 2147483640,0,10,10
 run_case capture_twice "" --capture 0,0,10,10 --capture 0,0,20,20
 run_case output_empty "" --capture 0,0,10,10 --output=
 run_case unexpected_argument "" --capture 0,0,10,10 stray
-# These two start the windowed program, which refuses what the toolkit left over.
+# These two start the windowed program, which refuses what Qt left over.
 run_case unknown_option "" --bogus
 run_case stray_argument "" stray
 
@@ -191,7 +191,7 @@ run_case capture_new_folders "$work/new/a/b/c.png" --capture 1,2,30,20 --output 
 store_folder "$work/shots/deep/er"
 run_case capture_stored_folder "$work/shots/deep/er" --capture 200,100,90,60
 run_case capture_default_folder "$work/home/Pictures/Screenshots" --capture 640,360,80,45
-# Through the toolkit's own grabber, as any toolkit option asks.
+# Through Qt's own grabber, as any toolkit option asks.
 run_case capture_toolkit_route "$out/toolkit.png" -platform xcb --capture 100,50,320,200 \
     --output "$out/toolkit.png"
 

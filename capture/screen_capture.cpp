@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "capture_file.h"
@@ -35,16 +36,17 @@ CaptureOutcome written_to_standard_output(const PixelBuffer &image, const Captur
     return {messages::saved(QStringLiteral("-")), false, QStringLiteral("-")};
 }
 
-CaptureOutcome attempt(PixelGrabber &grabber, const QRect &box,
-                       const CaptureDestination &destination, const CaptureClock &clock,
-                       const ClipboardCopy &clipboard)
+using Grab = std::function<PixelGrab()>;
+
+CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestination &destination,
+                       const CaptureClock &clock, const ClipboardCopy &clipboard)
 {
     if (destination.kind == Kind::Folder) {
         if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
             return capture_failure(destination.kind, messages::reason(failure));
     }
     const QDateTime now = clock();
-    const PixelGrab grabbed = grabber.grab(box);
+    const PixelGrab grabbed = grab();
     // Where device pixels are finer than the box's coordinates, the picture is larger than it.
     if (grabbed.pixels.is_null() || grabbed.pixels.size() != device_size(box, grabbed.scale))
         return capture_failure(destination.kind, grabbed.failure.failed()
@@ -73,19 +75,33 @@ CaptureOutcome attempt(PixelGrabber &grabber, const QRect &box,
     return outcome;
 }
 
+// Every failure ends in the outcome, running out of memory too.
+CaptureOutcome guarded(const Grab &grab, const QRect &box, const CaptureDestination &destination,
+                       const CaptureClock &clock, const ClipboardCopy &clipboard)
+{
+    try {
+        return attempt(grab, box, destination, clock, clipboard);
+    } catch (const std::bad_alloc &) {
+        return capture_failure(destination.kind, messages::out_of_memory());
+    } catch (const std::exception &error) {
+        return capture_failure(destination.kind, QString::fromLocal8Bit(error.what()));
+    }
+}
+
 } // namespace
 
 CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination, const CaptureClock &clock,
                               const ClipboardCopy &clipboard)
 {
-    try {
-        return attempt(grabber, box, destination, clock, clipboard);
-    } catch (const std::bad_alloc &) {
-        return capture_failure(destination.kind, messages::out_of_memory());
-    } catch (const std::exception &error) {
-        return capture_failure(destination.kind, QString::fromLocal8Bit(error.what()));
-    }
+    return guarded([&] { return grabber.grab(box); }, box, destination, clock, clipboard);
+}
+
+CaptureOutcome capture_grabbed_pixels(const PixelGrab &grabbed, const QRect &box,
+                                      const CaptureDestination &destination,
+                                      const CaptureClock &clock, const ClipboardCopy &clipboard)
+{
+    return guarded([&] { return grabbed; }, box, destination, clock, clipboard);
 }
 
 CaptureOutcome capture_failure(CaptureDestination::Kind kind, const QString &why)

@@ -9,6 +9,9 @@
 class PixelBuffer;
 class PixelGrabber;
 class ScreenGrabber;
+struct GrabResult;
+struct PixelGrab;
+struct GrabResult;
 
 // Where a capture's picture goes.
 struct CaptureDestination
@@ -17,7 +20,7 @@ struct CaptureDestination
         Folder,         // a new time-stamped file in path, the folder made first where missing
         File,           // exactly the file path, which must not exist yet
         StandardOutput, // the PNG on standard output
-        Clipboard,      // the clipboard; needs the toolkit's GUI application
+        Clipboard,      // the clipboard; needs Qt's GUI application
     };
 
     Kind kind = Kind::Folder;
@@ -36,23 +39,35 @@ struct CaptureOutcome
 // The time a capture's name and metadata carry; asked once the folder exists, before the grab.
 using CaptureClock = std::function<QDateTime()>;
 
-// Puts a picture on the clipboard and says how that went; the toolkit's side has one.
+// Puts a picture on the clipboard and says how that went; the side with Qt's GUI has one.
 using ClipboardCopy = std::function<CaptureOutcome(const PixelBuffer &)>;
 
 // One capture, without any window: grabs box, checks that the picture holds the device pixels
 // under it, saves or copies it and tells how that went. Every failure ends in the outcome,
-// running out of memory too; nothing throws. Needs no more of the toolkit than Qt Core; a
-// clipboard destination fails without clipboard.
+// running out of memory too; nothing throws. Needs no more of Qt than its core; a clipboard
+// destination fails without clipboard.
 CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination,
                               const CaptureClock &clock = QDateTime::currentDateTime,
                               const ClipboardCopy &clipboard = {});
 
-// The same through one of the toolkit's grabbers, the toolkit's clipboard at hand
-// (screen_capture_toolkit.cpp, the one file here that needs the toolkit's GUI).
+// The same for a picture of box grabbed already.
+CaptureOutcome capture_grabbed_pixels(const PixelGrab &grabbed, const QRect &box,
+                                      const CaptureDestination &destination,
+                                      const CaptureClock &clock = QDateTime::currentDateTime,
+                                      const ClipboardCopy &clipboard = {});
+
+// The same two through Qt's grabbers and images, Qt's clipboard at hand
+// (screen_capture_toolkit.cpp, the one file here that needs Qt's GUI).
 CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination,
                               const CaptureClock &clock = QDateTime::currentDateTime);
+
+// A picture of box grabbed already (the last of the grabs that waited for a still screen):
+// checked, saved or copied as capture_screen does with its own grab.
+CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
+                               const CaptureDestination &destination,
+                               const CaptureClock &clock = QDateTime::currentDateTime);
 
 // The outcome of a capture that could not even start (no grabber, no position), in the same
 // words: why, after the destination's "could not save" or "could not copy".

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The toolkit's grabber, seen as one of pixel buffers: the image's memory is shared, not copied.
+// Qt's grabber, seen as one of pixel buffers: the image's memory is shared, not copied.
 class ToolkitPixels : public PixelGrabber
 {
 public:
@@ -19,8 +19,8 @@ public:
 
     PixelGrab grab(const QRect &box) override
     {
-        GrabResult grabbed = _grabber.grab(box);
-        return {pixels_of(std::move(grabbed.image)), grabbed.failure, grabbed.scale};
+        const GrabResult grabbed = _grabber.grab(box);
+        return {pixels_of(grabbed.image), grabbed.failure, grabbed.scale};
     }
 
 private:
@@ -44,4 +44,11 @@ CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
 {
     ToolkitPixels pixels(grabber);
     return capture_pixels(pixels, box, destination, clock, copied_to_clipboard);
+}
+
+CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
+                               const CaptureDestination &destination, const CaptureClock &clock)
+{
+    return capture_grabbed_pixels({pixels_of(grabbed.image), grabbed.failure, grabbed.scale}, box,
+                                  destination, clock, copied_to_clipboard);
 }

@@ -7,7 +7,6 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
-#include <QProcessEnvironment>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
@@ -19,13 +18,17 @@
 #include "control_panel.h"
 #include "desktop_backdrop.h"
 #include "frame_geometry.h"
+#include "keyboard_hold.h"
 #include "platform_choice.h"
 #include "popup_key_guard.h"
 #include "screen_grabber.h"
+#include "settled_grab.h"
 #include "style_sheet.h"
 #include "win32_layer.h"
+#include "window_placer.h"
+#include "x_server.h"
 
-CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
+CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr), _placer(create_window_placer())
 {
     _read_settings();
 
@@ -33,6 +36,12 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
     _settings_save_timer->setSingleShot(true);
     _settings_save_timer->setInterval(SETTINGS_SAVE_DELAY_MS);
     connect(_settings_save_timer, &QTimer::timeout, this, &CaptureFrame::_save_settings);
+
+    _settle = new SettledGrab(this);
+    _keyboard_return_timer = new QTimer(this);
+    _keyboard_return_timer->setSingleShot(true);
+    _keyboard_return_timer->setInterval(KEYBOARD_RETURN_LIMIT_MS);
+    connect(_keyboard_return_timer, &QTimer::timeout, this, &CaptureFrame::_return_keyboard);
 
     _backdrop = std::make_unique<DesktopBackdrop>();
     _backdrop->set_grabber(create_screen_grabber());
@@ -42,8 +51,7 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr)
 
     setWindowTitle(QStringLiteral("Quendrix"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   frame_window_type(QGuiApplication::platformName(),
-                                     QProcessEnvironment::systemEnvironment()));
+                   frame_window_type(QGuiApplication::platformName(), toolkit_x_server()));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setMinimumSize(MIN_OUTER_SIZE, MIN_OUTER_SIZE);
@@ -68,6 +76,9 @@ void CaptureFrame::create_control_bar()
     setStyleSheet(QString::fromUtf8(STYLE_SHEET));
     _panel = new ControlPanel(this);
     _panel->setStyleSheet(styleSheet());
+    // A bar smaller than the window system allows gets its minimum: it is placed by that size.
+    if (_placer)
+        _panel->setMinimumSize(_panel->minimumSize().expandedTo(_placer->minimum_size()));
     // Every request of the bar's, in one place: the bar changes the frame only through these.
     connect(_panel, &ControlPanel::size_chosen, this, &CaptureFrame::set_capture_size);
     connect(_panel, &ControlPanel::custom_item_chosen, this, &CaptureFrame::_choose_custom_mode);
@@ -87,7 +98,11 @@ void CaptureFrame::create_control_bar()
     }
 }
 
-CaptureFrame::~CaptureFrame() = default;
+CaptureFrame::~CaptureFrame()
+{
+    // Also where the program ends during a capture.
+    _return_keyboard();
+}
 
 void CaptureFrame::_create_shortcuts()
 {
@@ -147,6 +162,33 @@ void CaptureFrame::swap_size()
     set_capture_size(_capture_height, _capture_width, SIZE_MODE_CUSTOM);
 }
 
+void CaptureFrame::bring_to_front()
+{
+    if (_capture_in_progress)
+        return;
+    // The windows are off the screen for a moment while the desktop behind them is taken: they
+    // come back first.
+    if (_backdrop_refresh_pending) {
+        QTimer::singleShot(CAPTURE_DELAY_MS, this, &CaptureFrame::bring_to_front);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    _show_in_front();
+}
+
+void CaptureFrame::_show_in_front()
+{
+    show();
+    if (_panel)
+        _panel->show();
+    position_control_bar();
+    raise();
+    if (_panel)
+        _panel->raise();
+    activateWindow();
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -177,9 +219,13 @@ void CaptureFrame::paintEvent(QPaintEvent *)
 void CaptureFrame::changeEvent(QEvent *event)
 {
     // A window manager that raises the frame as it activates it would put it over the bar
-    // wherever the two overlap: the bar goes back on top.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // wherever the two overlap: the bar goes back on top. Back from a capture, the frame has
+    // the keys again: the keyboard is let go.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         _keep_bar_above();
+        if (!_capture_in_progress)
+            _return_keyboard();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -200,6 +246,7 @@ void CaptureFrame::showEvent(QShowEvent *event)
         _panel->raise();
     }
     QWidget::showEvent(event);
+    _place(this);
     // The frame's own keys need the focus within its window whenever the window is activated.
     setFocus(Qt::ActiveWindowFocusReason);
     _configure_windows_taskbar_style();
@@ -248,10 +295,21 @@ void CaptureFrame::position_control_bar()
                                                               screen->availableGeometry());
     _backdrop_before_cover(_panel, QRect(place, _panel->frameGeometry().size()));
     _panel->move(place);
+    // Also unmoved: the bar's new size alone makes sway centre it.
+    _place(_panel);
+}
+
+void CaptureFrame::_place(QWidget *window)
+{
+    if (_placer && window->isVisible())
+        _placer->place(window->windowHandle(), window->geometry().topLeft());
 }
 
 void CaptureFrame::moveEvent(QMoveEvent *event)
 {
+    // The program's own moves; the window system's are where the window already is.
+    if (!event->spontaneous())
+        _place(this);
     position_control_bar();
     if (!_programmatic_geometry)
         _settings_save_timer->start();
@@ -263,10 +321,17 @@ void CaptureFrame::moveEvent(QMoveEvent *event)
 
 void CaptureFrame::resizeEvent(QResizeEvent *event)
 {
+    if (!event->spontaneous())
+        _place(this);
+    // Only the user's resizes change the capture size: a size the window system imposes (a
+    // tile, a compositor's placement) is not one, unless the window system runs the user's
+    // resizes itself (Windows' size loop).
+    const bool users =
+        !_programmatic_geometry &&
+        (!event->spontaneous() || window_system_runs_user_resizes(QGuiApplication::platformName()));
     const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - BORDERS);
     const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - BORDERS);
-    if (!_programmatic_geometry &&
-        (actual_width != _capture_width || actual_height != _capture_height)) {
+    if (users && (actual_width != _capture_width || actual_height != _capture_height)) {
         _capture_width = actual_width;
         _capture_height = actual_height;
         _size_mode = SIZE_MODE_CUSTOM;

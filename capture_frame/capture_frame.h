@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -25,6 +26,9 @@ class QScreen;
 class QShortcut;
 class QTimer;
 class ScreenGrabber;
+class SettledGrab;
+struct GrabResult;
+class WindowPlacer;
 
 // The main window: a frameless, always-on-top ring of red around an interior of exactly the
 // capture size. It owns every piece of the program's state, the settings store and the bar.
@@ -61,6 +65,9 @@ public:
     void position_control_bar();
     // Makes the bar, filled, wired and placed, and shows it if the frame is shown; once.
     void create_control_bar();
+    // Shows the frame and the bar in front, restored if minimized, and activates the frame: a
+    // second start of the program asks for this. A capture under way brings them back itself.
+    void bring_to_front();
 
     // The state, to read.
     int capture_width() const { return _capture_width; }
@@ -120,11 +127,16 @@ private:
     // Gives the frame its own taskbar button on Windows, at the first show where that works.
     void _configure_windows_taskbar_style();
     QScreen *_capture_screen() const;
+    // After the program moved, resized or showed window (the frame or the bar): where the
+    // window system ignores Qt's place, the placer puts it there.
+    void _place(QWidget *window);
     // Raises the bar over the frame, where a window manager raised the frame.
     void _keep_bar_above();
 
     void _read_settings();
     void _save_settings();
+    // The frame's place for the store: where the window system holds it.
+    QPoint _position_to_store() const;
     QRect _virtual_geometry() const;
     void _restore_position();
 
@@ -132,11 +144,19 @@ private:
     // the timer has the capture unit grab and save or copy, the windows come back and the bar
     // tells the outcome.
     void _start_capture(CaptureTarget target);
-    void _perform_capture(const QRect &rect, CaptureTarget target);
+    // Under a compositor the grab waits, until limit at most, for watched to be still.
+    void _grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
+                          QDeadlineTimer limit);
+    // Saves or copies picture (taken already), or grabs rect itself where picture is null.
+    void _perform_capture(const QRect &rect, CaptureTarget target, const GrabResult *picture);
     // The output folder for a file, or the clipboard.
     CaptureDestination _destination(CaptureTarget target) const;
     void _show_after_capture();
+    void _show_in_front();
     void _report(const CaptureOutcome &outcome);
+    // From the hide until the frame has the focus again, no key leaves the program.
+    void _hold_keyboard();
+    void _return_keyboard();
     // The grabber of every capture, made on first use.
     ScreenGrabber *_screen_grabber();
     EdgeSet _hit_test_edges(QPoint position) const;
@@ -173,6 +193,11 @@ private:
     std::unique_ptr<DesktopBackdrop> _backdrop;
     bool _backdrop_refresh_pending = false;
     std::unique_ptr<ScreenGrabber> _grabber;
+    SettledGrab *_settle = nullptr;
+    bool _keyboard_held = false;
+    QTimer *_keyboard_return_timer = nullptr;
+    // Null where Qt's own moves hold.
+    std::unique_ptr<WindowPlacer> _placer;
     // Where names' time stamps come from.
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,6 +1,7 @@
 #include "capture_frame.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -9,11 +10,14 @@
 #include <QWindow>
 
 #include "app_constants.h"
+#include "compositor_watch.h"
 #include "control_panel.h"
 #include "frame_geometry.h"
+#include "keyboard_hold.h"
 #include "messages.h"
 #include "screen_capture.h"
 #include "screen_grabber.h"
+#include "settled_grab.h"
 #include "window_position.h"
 
 void CaptureFrame::capture()
@@ -36,7 +40,7 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (_capture_in_progress)
         return;
     _capture_in_progress = true;
-    // The window system's word on where the frame is, not the toolkit's: a window manager may
+    // The window system's word on where the frame is, not Qt's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
     const QWindow *handle = windowHandle();
     const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
@@ -47,7 +51,7 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         return;
     }
     if (*position != geometry().topLeft()) {
-        // The toolkit follows, so that the bar is placed and the real place stored; any window
+        // Qt follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
         {
             const QScopedValueRollback guard(_programmatic_geometry, true);
@@ -56,21 +60,48 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         _save_settings();
     }
     const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
+    // Where a compositor may still be painting the windows after they are hidden.
+    QRect watched(*position, size());
+    if (_panel)
+        watched |= _panel->frameGeometry();
+    watched &= _virtual_geometry();
+    // Before the windows go, so that no key typed from now on reaches another program.
+    _hold_keyboard();
     if (_panel)
         _panel->hide();
     hide();
     QApplication::processEvents();
+    const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
     // Precise: a coarse timer may fire a few per cent late, which is all the capture's own time
     // at small sizes.
     QTimer::singleShot(CAPTURE_DELAY_MS, Qt::PreciseTimer, this,
-                       [this, rect, target] { _perform_capture(rect, target); });
+                       [this, rect, watched, target, limit] {
+                           _grab_when_still(rect, watched, target, limit);
+                       });
 }
 
-void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target)
+void CaptureFrame::_grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
+                                    QDeadlineTimer limit)
+{
+    // Without a compositor the hidden windows are gone from the screen at once.
+    if (!_compositor->active() || !_screen_grabber()->repeats_cheaply() || watched.isEmpty()) {
+        _perform_capture(rect, target, nullptr);
+        return;
+    }
+    _settle->start([this](const QRect &box) { return _screen_grabber()->grab(box); }, watched, rect,
+                   limit,
+                   [this, rect, target](const GrabResult &picture) {
+                       _perform_capture(rect, target, &picture);
+                   });
+}
+
+void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target,
+                                    const GrabResult *picture)
 {
     // Whatever goes wrong, the windows must come back and the outcome must be shown.
     const CaptureOutcome outcome =
-        capture_screen(*_screen_grabber(), rect, _destination(target), _clock);
+        picture ? capture_picture(*picture, rect, _destination(target), _clock)
+                : capture_screen(*_screen_grabber(), rect, _destination(target), _clock);
     _show_after_capture();
     _report(outcome);
 }
@@ -84,15 +115,28 @@ CaptureDestination CaptureFrame::_destination(CaptureTarget target) const
 
 void CaptureFrame::_show_after_capture()
 {
-    show();
-    if (_panel)
-        _panel->show();
-    position_control_bar();
-    raise();
-    if (_panel)
-        _panel->raise();
-    activateWindow();
+    _show_in_front();
     _capture_in_progress = false;
+    // The keyboard stays held until the frame has the focus again (changeEvent), so that no
+    // key goes elsewhere meanwhile; a window manager that gives it none lets it go later.
+    if (_keyboard_held)
+        _keyboard_return_timer->start();
+}
+
+void CaptureFrame::_hold_keyboard()
+{
+    _keyboard_return_timer->stop();
+    if (!_keyboard_held)
+        _keyboard_held = hold_keyboard(windowHandle());
+}
+
+void CaptureFrame::_return_keyboard()
+{
+    _keyboard_return_timer->stop();
+    if (!_keyboard_held)
+        return;
+    _keyboard_held = false;
+    release_keyboard();
 }
 
 void CaptureFrame::_report(const CaptureOutcome &outcome)

@@ -1,7 +1,12 @@
 #include "capture_frame.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "frame_geometry.h"
+#include "platform_choice.h"
 #include "screen_grabber.h"
+#include "window_position.h"
 
 void CaptureFrame::_read_settings()
 {
@@ -14,7 +19,24 @@ void CaptureFrame::_read_settings()
 void CaptureFrame::_save_settings()
 {
     _settings.write(
-        {_capture_width, _capture_height, QPoint(x(), y()), _output_folder, _size_mode});
+        {_capture_width, _capture_height, _position_to_store(), _output_folder, _size_mode});
+}
+
+QPoint CaptureFrame::_position_to_store() const
+{
+    // Where no client learns its window's place (Wayland), the place Qt reports is
+    // its own guess: the stored one stays.
+    if (!knows_window_position(QGuiApplication::platformName()))
+        return _settings.position(frame_geometry::first_run_position(_virtual_geometry()));
+    // The window system's word where it has one: Qt reports for a while a place the
+    // window system gave and is about to take back (sway centres a window it maps, and the
+    // program puts it back).
+    const QWindow *handle = windowHandle();
+    if (isVisible() && handle) {
+        if (const auto real = window_system_position(handle))
+            return *real - (geometry().topLeft() - pos());
+    }
+    return pos();
 }
 
 QRect CaptureFrame::_virtual_geometry() const

@@ -7,7 +7,7 @@
 
 #include "edges.h"
 
-// Pure geometry of the frame and its control bar. Everything is in the toolkit's global
+// Pure geometry of the frame and its control bar. Everything is in Qt's global
 // coordinates, which the program keeps equal to device pixels; QRect right() and bottom() are
 // inclusive. The frame passes the real screens' geometries in, the tests pass tables.
 namespace frame_geometry {

@@ -7,7 +7,7 @@ PopupKeyGuard::PopupKeyGuard(QObject *parent) : QObject(parent) {}
 
 bool PopupKeyGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    // An accepted override makes the toolkit deliver the key as a key press, to the popup,
+    // An accepted override makes Qt deliver the key as a key press, to the popup,
     // instead of firing a shortcut. The popup's own handling still sees the override after us.
     if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget())
         event->accept();

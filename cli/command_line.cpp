@@ -4,13 +4,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "app_constants.h"
 
 namespace {
 
-// The toolkit reads these from the same command line; they must not count as unknown.
+// Qt reads these from the same command line; they must not count as unknown.
 const char *const TOOLKIT_VALUE_OPTIONS[] = {"platform",        "platformpluginpath",
                                              "platformtheme",   "plugin",
                                              "qmljsdebugger",   "display",
@@ -21,12 +22,27 @@ const char *const TOOLKIT_VALUE_OPTIONS[] = {"platform",        "platformpluginp
                                              "style",           "stylesheet"};
 const char *const TOOLKIT_FLAG_OPTIONS[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
 
+// Windows' own way to ask any program for its help.
+constexpr bool SLASH_QUESTION_MARK_IS_HELP = QUENDRIX_WINDOWS_SWITCHES;
+
+template <std::size_t N> bool is_one_of(QStringView name, const char *const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char *known) { return name == QLatin1String(known); });
+}
+
+// An option's name without its dashes (one or two).
+QStringView option_name(const QString &argument)
+{
+    return QStringView(argument).mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+}
+
 // Looked at on every start, the windowed one too: plain text work, no pattern to compile.
 bool is_own_option(const QString &argument)
 {
     if (!argument.startsWith(QLatin1Char('-')))
         return false;
-    QStringView name = QStringView(argument).mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    QStringView name = option_name(argument);
     if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals >= 0)
         name = name.left(equals);
     for (const char *own : {"capture", "output", "help", "h", "version", "v"}) {
@@ -121,8 +137,10 @@ CommandLine malformed(const QString &error)
 
 } // namespace
 
-CommandLine parse_command_line(const QStringList &arguments)
+CommandLine parse_command_line(const QStringList &typed)
 {
+    const QStringList arguments =
+        SLASH_QUESTION_MARK_IS_HELP ? with_slash_question_mark_as_help(typed) : typed;
     CommandLine command;
     if (std::none_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
                      is_own_option))
@@ -165,11 +183,38 @@ CommandLine check_leftover_arguments(const QStringList &arguments)
     if (arguments.size() < 2)
         return CommandLine();
     const QString &first = arguments.at(1);
-    if (first.startsWith(QLatin1Char('-')) && first.size() > 1) {
-        const qsizetype dashes = first.startsWith(QLatin1String("--")) ? 2 : 1;
-        return malformed(QStringLiteral("Unknown option '%1'.").arg(first.mid(dashes)));
-    }
+    if (first.startsWith(QLatin1Char('-')) && first.size() > 1)
+        return malformed(QStringLiteral("Unknown option '%1'.").arg(option_name(first)));
     return malformed(QStringLiteral("Unexpected argument \"%1\"").arg(first));
+}
+
+CommandLine check_window_arguments(const QStringList &arguments)
+{
+    // Taken off as Qt takes them: a value option with the argument after it.
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i > 0 && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            const QStringView name = option_name(argument);
+            if (is_one_of(name, TOOLKIT_VALUE_OPTIONS)) {
+                ++i;
+                continue;
+            }
+            if (is_one_of(name, TOOLKIT_FLAG_OPTIONS))
+                continue;
+        }
+        left.append(argument);
+    }
+    return check_leftover_arguments(left);
+}
+
+QStringList with_slash_question_mark_as_help(QStringList arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("/?"))
+            arguments[i] = QStringLiteral("--help");
+    }
+    return arguments;
 }
 
 QStringList command_line_arguments(int argc, char **argv)

@@ -10,6 +10,7 @@
 
 #include "app_constants.h"
 #include "command_line_steps.h"
+#include "console_output.h"
 #include "messages.h"
 #include "pixel_grabber.h"
 #include "platform_choice.h"
@@ -19,15 +20,11 @@
 
 namespace {
 
-void print(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
+using console_output::Stream;
 
 QStringList toolkit_warnings;
 
-// The toolkit's chatter would be stray output on a terminal: it is kept back, unless the
+// Qt's chatter would be stray output on a terminal: it is kept back, unless the
 // toolkit gives up (no display, say), and then it says why the capture failed.
 void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -36,7 +33,9 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     if (type != QtFatalMsg)
         return;
     toolkit_warnings.append(message);
-    print(stderr, messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) + QLatin1Char('\n'));
+    console_output::print(Stream::Error,
+                          messages::not_saved(toolkit_warnings.join(QLatin1Char(' '))) +
+                              QLatin1Char('\n'));
     std::_Exit(1);
 }
 
@@ -74,7 +73,7 @@ CommandLine command_as_read(const CommandLine &command)
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
-    // The toolkit's view of the arguments is the one that keeps every character of a file name
+    // Qt's view of the arguments is the one that keeps every character of a file name
     // on Windows; elsewhere it is the same command line.
     const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
     return read_again.action == CommandLine::Action::Capture ? read_again : command;
@@ -88,22 +87,27 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
     switch (command.action) {
     case CommandLine::Action::Windowed:
         return 2;
+    // Started without a console (from Explorer, say), these would end without a word: they
+    // show in a message box instead.
     case CommandLine::Action::Help:
-        print(stdout, command_line_help());
+        console_output::print_or_show(Stream::Output, command_line_help());
         return 0;
     case CommandLine::Action::Version:
-        print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(APP_NAME),
-                                                    QLatin1String(QUENDRIX_VERSION)));
+        console_output::print_or_show(
+            Stream::Output, QStringLiteral("%1 %2\n").arg(QLatin1String(APP_NAME),
+                                                          QLatin1String(QUENDRIX_VERSION)));
         return 0;
     case CommandLine::Action::Malformed:
-        print(stderr, QStringLiteral("quendrix: %1\n%2").arg(command.error, command_line_usage()));
+        console_output::print_or_show(
+            Stream::Error,
+            QStringLiteral("quendrix: %1\n%2").arg(command.error, command_line_usage()));
         return 2;
     case CommandLine::Action::Capture:
         break;
     }
 
     qInstallMessageHandler(hold_back_toolkit_messages);
-    // On an X11 desktop the grab needs no more of the toolkit than its core: setting up its
+    // On an X11 desktop the grab needs no more of Qt than its core: setting up its
     // GUI would take longer than the whole capture.
     std::unique_ptr<PixelGrabber> grabber;
     GrabFailure unreachable;
@@ -133,12 +137,13 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
     }
     int status = 0;
     if (outcome.error) {
-        print(stderr, outcome.message + QLatin1Char('\n'));
+        console_output::print(Stream::Error, outcome.message + QLatin1Char('\n'));
         status = 1;
     } else if (outcome.file != QLatin1String("-")) {
-        print(stdout, QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
+        console_output::print(Stream::Output,
+                              QDir::toNativeSeparators(outcome.file) + QLatin1Char('\n'));
     }
-    // Everything is written and closed. Tearing the toolkit down would only cost time (on X11
+    // Everything is written and closed. Tearing Qt down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.
     command_line_steps::report();
     std::fflush(nullptr);

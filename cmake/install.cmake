@@ -17,17 +17,26 @@ if(WIN32)
         ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
     string(REPLACE . , QUENDRIX_FILE_VERSION_COMMAS ${QUENDRIX_FILE_VERSION})
     configure_file(packaging/windows/quendrix.manifest.in ${QUENDRIX_MANIFEST_FILE} @ONLY)
-    configure_file(packaging/windows/quendrix.rc.in quendrix.rc @ONLY)
-    target_sources(quendrix PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/quendrix.rc)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/quendrix.rc PROPERTIES
-        OBJECT_DEPENDS "${QUENDRIX_MANIFEST_FILE};${QUENDRIX_ICON_FILE}")
-    if(MSVC)
-        # The manifest is the resource script's; the linker must not add one of its own.
-        target_link_options(quendrix PRIVATE /MANIFEST:NO)
-    endif()
+    # The same resources for the console twin, under its own file name.
+    foreach(_program quendrix quendrix_console)
+        get_target_property(_suffix ${_program} SUFFIX)
+        if(NOT _suffix)
+            set(_suffix .exe)
+        endif()
+        set(QUENDRIX_ORIGINAL_FILENAME quendrix${_suffix})
+        set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${_program}.rc)
+        configure_file(packaging/windows/quendrix.rc.in ${_rc} @ONLY)
+        target_sources(${_program} PRIVATE ${_rc})
+        set_source_files_properties(${_rc} PROPERTIES
+            OBJECT_DEPENDS "${QUENDRIX_MANIFEST_FILE};${QUENDRIX_ICON_FILE}")
+        if(MSVC)
+            # The manifest is the resource script's; the linker must not add one of its own.
+            target_link_options(${_program} PRIVATE /MANIFEST:NO)
+        endif()
+    endforeach()
 
     # resource_path looks for assets/ beside the executable.
-    install(TARGETS quendrix RUNTIME DESTINATION .)
+    install(TARGETS quendrix quendrix_console RUNTIME DESTINATION .)
     install(FILES assets/Morvessa.ico DESTINATION assets)
     # With Windows line ends, for every Notepad.
     configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
@@ -96,7 +105,12 @@ else()
                               INSTALL_RPATH_USE_LINK_PATH ON)
     endif()
     install(FILES assets/Morvessa.ico DESTINATION share/quendrix/assets)
-    install(FILES packaging/linux/${QUENDRIX_APP_ID}.desktop DESTINATION share/applications)
+    set(staged_entry ${CMAKE_CURRENT_BINARY_DIR}/install/${QUENDRIX_APP_ID}.desktop)
+    install(CODE "
+        set(DESKTOP_ENTRY_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/linux/${QUENDRIX_APP_ID}.desktop]])
+        set(DESKTOP_ENTRY_STAGED [[${staged_entry}]])
+        include([[${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake]])")
+    install(FILES ${staged_entry} DESTINATION share/applications)
     install(FILES packaging/linux/${QUENDRIX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
     install(DIRECTORY assets/icons/hicolor DESTINATION share/icons)
 

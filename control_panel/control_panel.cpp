@@ -144,7 +144,7 @@ void ControlPanel::closeEvent(QCloseEvent *event)
 
 void ControlPanel::paintEvent(QPaintEvent *event)
 {
-    // A translucent window gets no background from the toolkit: the sheet's is drawn here.
+    // A translucent window gets no background from Qt: the sheet's is drawn here.
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The control bar's dark, compact look. The frame sets it on itself and then on the bar. Every
-// rule is scoped to the bar, so that widgets the toolkit draws for the frame, such as its own
+// rule is scoped to the bar, so that widgets Qt draws for the frame, such as its own
 // folder chooser, keep the platform's look. The labels' size is in points, so that it follows
 // the desktop's font resolution as the other widgets' text does (8.25 pt is 11 px at 96 dpi).
 // The size list's arrow has no button of its own (the list draws the bare arrow, see

@@ -84,6 +84,21 @@ QString reason(const GrabFailure &failure)
         return picture_against_layout(
             QStringLiteral("ポータルの画像（%1 × %2）が画面全体（%3 × %4）と縦横比が合いません"),
             failure);
+    case Cause::KwinNotAuthorized:
+        return QStringLiteral("KWin がスクリーンショットを許可しませんでした。"
+                              "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 を含み、"
+                              "Exec= がこのプログラムを指すデスクトップエントリーを "
+                              "~/.local/share/applications にインストールしてください");
+    case Cause::KwinTimedOut:
+        return QStringLiteral("KWin が %1 秒以内にスクリーンショットを返しませんでした")
+            .arg(failure.number);
+    case Cause::KwinError:
+        return QStringLiteral("KWin がエラーを返しました（%1）").arg(failure.detail);
+    case Cause::KwinPictureUnreadable:
+        return QStringLiteral("KWin の画像を読めませんでした（%1）").arg(failure.detail);
+    case Cause::KwinPictureMisshapen:
+        return picture_against_layout(
+            QStringLiteral("KWin の画像（%1 × %2）が求めた範囲（%3 × %4）と合いません"), failure);
     case Cause::EmptyBox:
         return QStringLiteral("コピーする範囲が空です");
     case Cause::NoMemoryForCopy:

@@ -11,15 +11,15 @@ void release_pixels(void *info)
 
 } // namespace
 
-PixelBuffer pixels_of(QImage image)
+PixelBuffer pixels_of(const QImage &image)
 {
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
+    auto held = std::make_shared<QImage>(image.format() == QImage::Format_RGB32
+                                             ? image
+                                             : image.convertToFormat(QImage::Format_RGB32));
+    if (held->isNull())
         return PixelBuffer();
-    // Held alone, so that bits() is this image's own memory and copies nothing.
-    auto held = std::make_shared<QImage>(std::move(image));
-    uchar *bits = held->bits();
+    // constBits: bits() would copy an image whose pixels others share.
+    auto *bits = const_cast<uchar *>(held->constBits());
     return PixelBuffer(bits, held->size(), held->bytesPerLine(), held);
 }
 

@@ -33,6 +33,11 @@ struct GrabFailure
         PortalPictureUnreadable, // no picture, or no screens to cut it by
         PortalPictureTooSmall,   // picture, layout
         PortalPictureMisshapen,  // picture, layout: not a uniform multiple
+        KwinNotAuthorized,       // KWin refused: no desktop entry asks for its interface
+        KwinTimedOut,            // number: seconds waited
+        KwinError,               // detail: KWin's or the system's error message
+        KwinPictureUnreadable,   // detail: what of KWin's raw picture is wrong
+        KwinPictureMisshapen,    // picture: KWin's size, layout: the area asked for
         EmptyBox,                // Windows: the box to copy is empty
         NoMemoryForCopy,         // Windows: picture: the size of the copy
         NoScreenContext,         // Windows: no drawing context for the screen

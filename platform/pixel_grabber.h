@@ -26,10 +26,10 @@ public:
     virtual PixelGrab grab(const QRect &box) = 0;
 };
 
-// A grabber that needs no GUI application object of the toolkit, for a capture that shows no
-// window: on X11, a connection of its own and RandR's monitors. Null with no failure where
-// the build's platform has no such route (the caller then goes the toolkit's way); null with
-// the failure where the display can't be reached.
+// A grabber that needs no GUI application object of Qt, for a capture that shows no window: on
+// X11, a connection of its own and RandR's monitors. Null with no failure where the build's
+// platform has no such route or the server is XWayland (the caller then goes Qt's way); null
+// with the failure where the display can't be reached.
 std::unique_ptr<PixelGrabber> create_windowless_grabber(GrabFailure *failure);
 
 // The image size a grab of box at scale must have.

@@ -6,6 +6,7 @@
 
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
+#include "x_server.h"
 
 QList<QRect> screen_geometries()
 {
@@ -30,9 +31,9 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
 {
     const QString platform = QGuiApplication::platformName();
     std::unique_ptr<ScreenGrabber> grabber;
-    switch (preferred_grabber(platform, QProcessEnvironment::systemEnvironment())) {
+    switch (preferred_grabber(platform, toolkit_x_server())) {
     case GrabberKind::Wayland:
-        grabber = create_screencopy_grabber(create_portal_grabber());
+        grabber = create_kwin_grabber(create_screencopy_grabber(create_portal_grabber()));
         break;
     case GrabberKind::X11:
     case GrabberKind::Windows:

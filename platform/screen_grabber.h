@@ -28,13 +28,16 @@ class ScreenGrabber
 public:
     virtual ~ScreenGrabber() = default;
     virtual GrabResult grab(const QRect &box) = 0;
+    // Whether a grab right after another costs a few milliseconds even for a large box, so
+    // that a capture may grab again and again until the screen is still.
+    virtual bool repeats_cheaply() const { return false; }
 };
 
 // The back end for the platform the application runs on; one that always fails, saying so
 // (GrabFailure::Cause::NoGrabber), where the screen can't be grabbed.
 std::unique_ptr<ScreenGrabber> create_screen_grabber();
 
-// Every screen's geometry in the toolkit's global coordinates, in the toolkit's order.
+// Every screen's geometry in Qt's global coordinates, in Qt's order.
 QList<QRect> screen_geometries();
 
 // Paints black what of image (covering box) lies outside every screen geometry.

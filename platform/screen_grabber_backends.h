@@ -17,6 +17,11 @@ std::unique_ptr<ScreenGrabber> create_portal_grabber();
 // copy) goes to fallback. fallback itself where the compositor or the build has no screen copy.
 std::unique_ptr<ScreenGrabber> create_screencopy_grabber(std::unique_ptr<ScreenGrabber> fallback);
 
+// KWin's own screenshot interface in front of fallback, on KDE Plasma where KWin offers it;
+// where KWin refuses (a program without its desktop entry) fallback is asked. fallback itself
+// elsewhere, or where the build has no D-Bus.
+std::unique_ptr<ScreenGrabber> create_kwin_grabber(std::unique_ptr<ScreenGrabber> fallback);
+
 // Used where nothing can grab, e.g. a pure Wayland session or the offscreen platform.
 class UnsupportedScreenGrabber : public ScreenGrabber
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,7 +71,7 @@ bool read_nc_hit_test(const void *message, ScreenPoint *point);
 // Keeps the window's size in device pixels when the window system moves it to a monitor of
 // another scale: answers WM_GETDPISCALEDSIZE with the unchanged size (returns true, *result
 // set) and rewrites the rectangle that WM_DPICHANGED suggests to the same size at its suggested
-// position (returns false, so the toolkit still applies it and tracks the new monitor).
+// position (returns false, so Qt still applies it and tracks the new monitor).
 bool keep_size_on_dpi_change(void *message, int width, int height, std::intptr_t *result);
 
 // Copies the desktop box (left, top, width, height) in device pixels into pixels, width * height
@@ -89,7 +90,54 @@ void flush_compositor();
 // file) are kept. Standard output is then binary, so that bytes written there pass unchanged.
 void attach_parent_console();
 
+// The command line's two output streams.
+enum class StandardStream { Output, Error };
+
+// Whether the stream leads anywhere (a console, a pipe, a file) once attach_parent_console has
+// run. A GUI program started from Explorer or a shortcut has no console to attach to and no
+// stream at all. Always true elsewhere.
+bool stream_is_open(StandardStream stream);
+
+// Writes length UTF-16 units of text through the console's own call where the stream is a
+// console, which would read 8-bit text in its own code page; false, with nothing written, where
+// it is a pipe, a file or nothing.
+bool write_console(StandardStream stream, const char16_t *text, std::size_t length);
+
+// The system's message box with title and text, with an error's icon or an information's;
+// returns once the user closed it.
+void show_message_box(const char16_t *title, const char16_t *text, bool error);
+
+// Starts the program file_name in this program's own folder with this process's arguments as
+// they were given (all but the program name), and does not wait for it; false with the
+// system's reason when it could not be started.
+bool start_program_beside(const wchar_t *file_name, SystemError *error);
+
+// Swallows every key of the keyboard until release_keyboard, except while the window
+// let_through is the foreground window: a low-level keyboard hook, on a thread of its own so
+// that a busy program never holds up the desktop's input. false where the hook could not be set.
+bool hold_keyboard(std::uintptr_t let_through);
+// Takes the hook away; nothing when none is set.
+void release_keyboard();
+
 // Renames from to to unless to exists; never replaces a file.
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error);
+
+// The user's Pictures folder as the shell knows it, moved or redirected as it may be, in the
+// system's own form; empty when the shell names none.
+std::wstring pictures_folder();
+
+// The number of the logon session this process runs in; 0 where it can't be read.
+unsigned long session_id();
+
+// Creates the auto-reset event of this name, or opens it when it exists (*existed says which);
+// 0 when neither works. The system drops it once the last process holding it has ended, killed
+// or not.
+std::uintptr_t open_named_event(const wchar_t *name, bool *existed);
+bool signal_event(std::uintptr_t event);
+void close_handle(std::uintptr_t handle);
+
+// Lets another process take the foreground, as this one may: a program started by the user
+// hands its turn to the instance it defers to.
+void allow_foreground_handover();
 
 } // namespace win32

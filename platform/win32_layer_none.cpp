@@ -40,6 +40,33 @@ void flush_compositor() {}
 
 void attach_parent_console() {}
 
+bool stream_is_open(StandardStream)
+{
+    return true;
+}
+
+bool write_console(StandardStream, const char16_t *, std::size_t)
+{
+    return false;
+}
+
+void show_message_box(const char16_t *, const char16_t *, bool) {}
+
+bool start_program_beside(const wchar_t *, SystemError *error)
+{
+    // Windows' ERROR_CALL_NOT_IMPLEMENTED.
+    if (error)
+        *error = {120, {}};
+    return false;
+}
+
+bool hold_keyboard(std::uintptr_t)
+{
+    return false;
+}
+
+void release_keyboard() {}
+
 bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
 {
     // Windows' ERROR_CALL_NOT_IMPLEMENTED.
@@ -47,5 +74,31 @@ bool move_file_no_replace(const wchar_t *, const wchar_t *, SystemError *error)
         *error = {120, {}};
     return false;
 }
+
+std::wstring pictures_folder()
+{
+    return {};
+}
+
+unsigned long session_id()
+{
+    return 0;
+}
+
+std::uintptr_t open_named_event(const wchar_t *, bool *existed)
+{
+    if (existed)
+        *existed = false;
+    return 0;
+}
+
+bool signal_event(std::uintptr_t)
+{
+    return false;
+}
+
+void close_handle(std::uintptr_t) {}
+
+void allow_foreground_handover() {}
 
 } // namespace win32

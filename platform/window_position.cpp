@@ -2,11 +2,13 @@
 
 #include <QGuiApplication>
 
+#include "platform_choice.h"
+
 std::optional<QPoint> window_system_position(const QWindow *window)
 {
     const QString platform = QGuiApplication::platformName();
     // A Wayland client never learns where the compositor put it.
-    if (platform.startsWith(QLatin1String("wayland")))
+    if (!knows_window_position(platform))
         return std::nullopt;
     if (const auto position = native_window_position(platform, window->winId()))
         return position;

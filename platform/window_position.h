@@ -7,7 +7,7 @@
 
 // Where the window system really holds the window's top-left corner (its client area, in
 // global coordinates). Window managers and compositors may refuse or ignore a position the
-// program asked for, while the toolkit goes on reporting the asked one; the capture must take
+// program asked for, while Qt goes on reporting the asked one; the capture must take
 // what is really under the border. nullopt where no client can know its position (Wayland).
 std::optional<QPoint> window_system_position(const QWindow *window);
 

@@ -5,13 +5,13 @@ set -eu
 build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libxkbcommon-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
     libfontconfig-dev zlib1g-dev libisal-dev libwayland-dev libwayland-bin"
-# Qt's own Japanese texts, for the widgets the toolkit draws itself (the folder chooser).
+# Qt's own Japanese texts, for the widgets Qt draws itself (the folder chooser).
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
-    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox
+    python3-xlib x11-utils g++-mingw-w64-x86-64 wine wine64 openbox picom
     xserver-xorg-core xserver-xorg-video-dummy
     sway xwayland dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-    grim qt6-wayland clang-format dosfstools fusefat"
+    kwin-wayland grim qt6-wayland clang-format dosfstools fusefat"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
 bench_packages="scrot time"
 # The Windows build: mingw-w64, what scripts/build-qt-mingw.sh needs to build Qt from Debian's

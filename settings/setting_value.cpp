@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "pictures_folder.h"
+
 namespace {
 
 int saturate(qlonglong value)
@@ -70,7 +72,14 @@ std::optional<int> setting_int_value(const QVariant &value)
 
 QString default_output_folder()
 {
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots"));
+    const QString home = QDir::homePath();
+    QString pictures = QDir::cleanPath(system_pictures_folder());
+    // A relative folder would put captures in the working folder, the home folder itself
+    // among the user's own files: both count as none named. (QDir compares as the file system
+    // does: without case on Windows.)
+    if (pictures.isEmpty() || QDir::isRelativePath(pictures) || QDir(pictures) == QDir(home))
+        pictures = QDir(home).filePath(QStringLiteral("Pictures"));
+    return QDir(pictures).filePath(QStringLiteral("Screenshots"));
 }
 
 QString output_folder_value(const QVariant &value)

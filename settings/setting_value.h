@@ -10,7 +10,8 @@
 // toward zero. Anything else gives no value, and the caller uses its default.
 std::optional<int> setting_int_value(const QVariant &value);
 
-// Where captures go unless another folder was chosen: "Pictures/Screenshots" in the home folder.
+// Where captures go unless another folder was chosen: "Screenshots" in the system's Pictures
+// folder, or in home/Pictures where the system names none.
 QString default_output_folder();
 
 // The stored "outputFolder" as a folder path with '/' separators: the default folder

@@ -19,7 +19,7 @@ struct StoredSettings
 class SettingsStore
 {
 public:
-    // The store of the program's organization and application names, in the toolkit's native
+    // The store of the program's organization and application names, in Qt's native
     // format (the registry on Windows, an INI file elsewhere).
     SettingsStore();
 

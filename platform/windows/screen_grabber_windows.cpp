@@ -59,6 +59,6 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
 
 std::unique_ptr<PixelGrabber> create_windowless_grabber(GrabFailure *)
 {
-    // The screens and their scaling come from the toolkit here.
+    // The screens and their scaling come from Qt here.
     return nullptr;
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iterator>
+#include <string>
+#include <thread>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -34,6 +37,21 @@ using SetDpiAwarenessContextFn = BOOL(WINAPI *)(HANDLE);
 using SetDpiAwarenessFn = HRESULT(WINAPI *)(int);
 using SetAppUserModelIdFn = HRESULT(WINAPI *)(const wchar_t *);
 using DwmFlushFn = HRESULT(WINAPI *)();
+
+// A shell folder's identifier, laid out as the system's GUID; the Pictures folder's is fixed.
+struct FolderId
+{
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+};
+constexpr FolderId PICTURES_FOLDER{
+    0x33e28130, 0x4e1e, 0x4676, {0x83, 0x5a, 0x98, 0x39, 0x5c, 0x3b, 0xc3, 0xbb}};
+// Only the path, not whether it is there: an offline share must not hold up the start.
+constexpr DWORD KNOWN_FOLDER_DONT_VERIFY = 0x4000;
+using KnownFolderPathFn = HRESULT(WINAPI *)(const FolderId *, DWORD, HANDLE, wchar_t **);
+using TaskMemFreeFn = void(WINAPI *)(void *);
 
 void *system_proc(const char *module, const char *name)
 {
@@ -290,6 +308,169 @@ void attach_parent_console()
         _setmode(descriptor, _O_BINARY);
 }
 
+namespace {
+
+// The C runtime's handle behind the stream: attach_parent_console reopens the streams on the
+// console, which GetStdHandle does not follow.
+HANDLE stream_handle(StandardStream stream)
+{
+    const int descriptor = _fileno(stream == StandardStream::Output ? stdout : stderr);
+    if (descriptor < 0)
+        return INVALID_HANDLE_VALUE;
+    const intptr_t handle = _get_osfhandle(descriptor);
+    // -2 is the runtime's mark of a stream that a program without a console was given none for.
+    if (handle == 0 || handle == -2)
+        return INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Where this process's arguments start in its command line: past the program name, which the
+// system's rule ends at the closing quote or else at the first blank.
+const wchar_t *arguments_after_program_name(const wchar_t *command_line)
+{
+    const wchar_t *at = command_line;
+    if (*at == L'"') {
+        ++at;
+        while (*at && *at != L'"')
+            ++at;
+        if (*at)
+            ++at;
+    } else {
+        while (*at && *at != L' ' && *at != L'\t')
+            ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+bool stream_is_open(StandardStream stream)
+{
+    return stream_handle(stream) != INVALID_HANDLE_VALUE;
+}
+
+bool write_console(StandardStream stream, const char16_t *text, std::size_t length)
+{
+    const HANDLE handle = stream_handle(stream);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return false;
+    // Whatever the runtime holds back goes first, so that the order stays.
+    std::fflush(stream == StandardStream::Output ? stdout : stderr);
+    const auto *units = reinterpret_cast<const wchar_t *>(text);
+    while (length > 0) {
+        // A console takes a bounded amount in one call. One that refuses gets nothing else
+        // either: 8-bit text would only come out garbled.
+        const DWORD chunk = DWORD(std::min<std::size_t>(length, 8192));
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, units, chunk, &written, nullptr) || written == 0)
+            break;
+        units += written;
+        length -= written;
+    }
+    return true;
+}
+
+void show_message_box(const char16_t *title, const char16_t *text, bool error)
+{
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text),
+                reinterpret_cast<const wchar_t *>(title),
+                MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+bool start_program_beside(const wchar_t *file_name, SystemError *error)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) {
+            if (error)
+                *error = system_error(GetLastError());
+            return false;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.erase(path.find_last_of(L"\\/") + 1);
+    path += file_name;
+    std::wstring command_line = L'"' + path + L'"';
+    command_line += arguments_after_program_name(GetCommandLineW());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        if (error)
+            *error = system_error(GetLastError());
+        return false;
+    }
+    // The new program's frame takes the focus, as it would if the user had started it.
+    AllowSetForegroundWindow(process.dwProcessId);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+namespace {
+
+// The thread that holds the keyboard hook, and its id for the message that ends it; the window
+// whose keys pass, set before the thread starts.
+std::thread keyboard_thread;
+DWORD keyboard_thread_id = 0;
+HWND keys_let_through = nullptr;
+
+LRESULT CALLBACK swallow_key(int code, WPARAM wparam, LPARAM lparam)
+{
+    // Nonzero: the key goes to no window at all.
+    if (code == HC_ACTION && GetForegroundWindow() != keys_let_through)
+        return 1;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+} // namespace
+
+bool hold_keyboard(std::uintptr_t let_through)
+{
+    if (keyboard_thread.joinable())
+        return true;
+    keys_let_through = reinterpret_cast<HWND>(let_through);
+    std::promise<DWORD> started;
+    std::future<DWORD> id = started.get_future();
+    keyboard_thread = std::thread([&started] {
+        MSG message;
+        // The thread's message queue, before anyone can post the end to it.
+        PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        const HHOOK hook =
+            SetWindowsHookExW(WH_KEYBOARD_LL, swallow_key, GetModuleHandleW(nullptr), 0);
+        started.set_value(hook ? GetCurrentThreadId() : 0);
+        if (!hook)
+            return;
+        // The hook is called from here, between the messages this thread waits for.
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        }
+        UnhookWindowsHookEx(hook);
+    });
+    keyboard_thread_id = id.get();
+    if (keyboard_thread_id == 0) {
+        keyboard_thread.join();
+        return false;
+    }
+    return true;
+}
+
+void release_keyboard()
+{
+    if (!keyboard_thread.joinable())
+        return;
+    PostThreadMessageW(keyboard_thread_id, WM_QUIT, 0, 0);
+    keyboard_thread.join();
+    keyboard_thread_id = 0;
+}
+
 bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *error)
 {
     if (!from || !to) {
@@ -303,6 +484,51 @@ bool move_file_no_replace(const wchar_t *from, const wchar_t *to, SystemError *e
     if (error)
         *error = system_error(GetLastError());
     return false;
+}
+
+std::wstring pictures_folder()
+{
+    const auto folder_path = find_proc<KnownFolderPathFn>("shell32.dll", "SHGetKnownFolderPath");
+    const auto free_memory = find_proc<TaskMemFreeFn>("ole32.dll", "CoTaskMemFree");
+    if (!folder_path || !free_memory)
+        return {};
+    wchar_t *path = nullptr;
+    const HRESULT result = folder_path(&PICTURES_FOLDER, KNOWN_FOLDER_DONT_VERIFY, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+    // The shell's memory is handed back even when the call failed.
+    free_memory(path);
+    return folder;
+}
+
+unsigned long session_id()
+{
+    DWORD session = 0;
+    return ProcessIdToSessionId(GetCurrentProcessId(), &session) ? session : 0;
+}
+
+std::uintptr_t open_named_event(const wchar_t *name, bool *existed)
+{
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name);
+    const bool was_there = event && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed)
+        *existed = was_there;
+    return reinterpret_cast<std::uintptr_t>(event);
+}
+
+bool signal_event(std::uintptr_t event)
+{
+    return event && SetEvent(reinterpret_cast<HANDLE>(event));
+}
+
+void close_handle(std::uintptr_t handle)
+{
+    if (handle)
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+void allow_foreground_handover()
+{
+    AllowSetForegroundWindow(ASFW_ANY);
 }
 
 } // namespace win32

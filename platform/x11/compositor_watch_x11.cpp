@@ -32,13 +32,13 @@ public:
         if (notify->selection == _selection) {
             const bool active = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
                                 notify->owner != XCB_NONE;
-            // Told from the event loop, not from inside the toolkit's event dispatch: whoever
+            // Told from the event loop, not from inside Qt's event dispatch: whoever
             // listens may hide windows and process events.
             QMetaObject::invokeMethod(
                 _watch, [watch = _watch, active] { watch->set_active(active); },
                 Qt::QueuedConnection);
         }
-        // The toolkit follows the same selection for itself: never swallow the event.
+        // Qt follows the same selection for itself: never swallow the event.
         return false;
     }
 

@@ -18,6 +18,7 @@ public:
                               ScreenList screens = screen_geometries);
 
     GrabResult grab(const QRect &box) override;
+    bool repeats_cheaply() const override { return _grabber.repeats_cheaply(); }
 
     // How the last successful grab came.
     Transfer last_transfer() const { return _grabber.last_transfer(); }

@@ -1,10 +1,15 @@
 #include "window_position.h"
 
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+
+#include "platform_choice.h"
+#include "sway_tree.h"
+#include "x_server_x11.h"
 
 std::optional<QPoint> native_window_position(const QString &platform_name, WId window)
 {
@@ -14,10 +19,18 @@ std::optional<QPoint> native_window_position(const QString &platform_name, WId w
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return std::nullopt;
+    // sway places its floating windows itself and tells XWayland only once its clients have
+    // redrawn: its own tree is the word on where a window is.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (places_windows_through_sway(platform_name, x_server_of(connection), environment)) {
+        if (const auto placed = sway_window_position(environment.value(QStringLiteral("SWAYSOCK")),
+                                                     quint32(window)))
+            return placed;
+    }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return std::nullopt;
-    // A round trip first, so that every move the toolkit asked for has reached the server.
+    // A round trip first, so that every move Qt asked for has reached the server.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     // The window manager's reparenting and any refused position are the server's business:
     // the window's origin in root coordinates is where it really is.

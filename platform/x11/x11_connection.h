@@ -9,7 +9,7 @@
 struct xcb_connection_t;
 
 // A connection of the program's own to the X server named by DISPLAY, for a capture that shows
-// no window: it opens in about a millisecond, where the toolkit's whole platform set-up (its
+// no window: it opens in about a millisecond, where Qt's whole platform set-up (its
 // plugins, input methods, cursors and fonts) takes tens.
 class X11Connection
 {
@@ -23,7 +23,7 @@ public:
     xcb_connection_t *connection() const { return _connection; }
     GrabFailure failure() const { return _failure; }
 
-    // The monitors, listed as the toolkit lists its screens on X11: RandR's active monitors
+    // The monitors, listed as Qt lists its screens on X11: RandR's active monitors
     // where the server has RandR 1.5, else the whole root.
     QList<QRect> monitor_geometries() const;
 

@@ -12,6 +12,7 @@
 #include "large_page_pixels.h"
 #include "x11_connection.h"
 #include "x11_shared_segments.h"
+#include "x_server_x11.h"
 
 namespace {
 
@@ -248,5 +249,8 @@ std::unique_ptr<PixelGrabber> create_windowless_grabber(GrabFailure *failure)
         *failure = display->failure();
         return nullptr;
     }
+    // XWayland's root holds no picture: the compositor's routes need Qt's way.
+    if (x_server_of(display->connection()) == XServer::XWayland)
+        return nullptr;
     return std::make_unique<WindowlessX11Grabber>(std::move(display));
 }

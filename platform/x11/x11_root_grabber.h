@@ -40,6 +40,10 @@ public:
 
     PixelGrab grab(const QRect &box) override;
 
+    // Through shared memory a kept segment makes a repeated grab cheap; the socket's copy of a
+    // remote display is not.
+    bool repeats_cheaply() const { return _shared_memory; }
+
     // How the last successful grab came.
     Transfer last_transfer() const { return _last_transfer; }
 

@@ -64,15 +64,21 @@ std::optional<X11SharedSegments::Segment> X11SharedSegments::acquire(size_t size
     std::lock_guard lock(_mutex);
     if (!_connection)
         return std::nullopt;
-    if (_idle) {
-        const Segment idle = *_idle;
-        _idle.reset();
-        // Reused only where it isn't far too big, so a rare huge grab isn't kept for long.
-        if (idle.size >= size && idle.size / 2 <= size) {
-            _lent.push_back(idle);
-            return idle;
-        }
-        _drop(idle);
+    // A kept segment is reused only where it isn't far too big, so a rare huge grab isn't
+    // kept for long; one that doesn't fit goes.
+    std::optional<Segment> fitting;
+    std::erase_if(_idle, [&](const Segment &idle) {
+        if (fitting)
+            return false;
+        if (idle.size >= size && idle.size / 2 <= size)
+            fitting = idle;
+        else
+            _drop(idle);
+        return true;
+    });
+    if (fitting) {
+        _lent.push_back(*fitting);
+        return fitting;
     }
 
     if (_file_segments) {
@@ -144,8 +150,8 @@ void X11SharedSegments::release(const Segment &segment)
 {
     std::lock_guard lock(_mutex);
     std::erase_if(_lent, [&](const Segment &lent) { return lent.address == segment.address; });
-    if (_connection && !_idle)
-        _idle = segment;
+    if (_connection && _idle.size() < KEPT_SEGMENTS)
+        _idle.push_back(segment);
     else
         _drop(segment);
 }
@@ -162,9 +168,9 @@ void X11SharedSegments::close()
     std::lock_guard lock(_mutex);
     if (!_connection)
         return;
-    if (_idle)
-        _drop(*_idle);
-    _idle.reset();
+    for (const Segment &idle : _idle)
+        _drop(idle);
+    _idle.clear();
     for (const Segment &lent : _lent)
         xcb_shm_detach(_connection, lent.id);
     xcb_flush(_connection);

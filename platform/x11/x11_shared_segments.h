@@ -11,11 +11,12 @@
 struct xcb_connection_t;
 
 // Shared-memory segments attached both here and in the X server, for grabs that land straight
-// in a pixel buffer. The segment a buffer lived in is kept for the next grab: its pages are
-// then already mapped on both sides, which spares the grab most of its cost. On a local server
-// that takes file descriptors, a segment is an anonymous memory file handed over as one: it has
-// no name in the system, so nothing is left behind even after a kill. Elsewhere it is a System V
-// segment, marked for removal right after it is attached. Pixels may outlive the pool's owner.
+// in a pixel buffer. The segments the last two buffers lived in are kept for the next grabs:
+// their pages are then already mapped on both sides, which spares a grab most of its cost. On a
+// local server that takes file descriptors, a segment is an anonymous memory file handed over as
+// one: it has no name in the system, so nothing is left behind even after a kill. Elsewhere it is a
+// System V segment, marked for removal right after it is attached. Pixels may outlive the pool's
+// owner.
 class X11SharedSegments : public std::enable_shared_from_this<X11SharedSegments>
 {
 public:
@@ -56,6 +57,8 @@ private:
     std::mutex _mutex;
     xcb_connection_t *_connection; // null once closed
     bool _file_segments = false;
-    std::optional<Segment> _idle;
+    // Two, for a capture that compares each grab with the one before.
+    static constexpr size_t KEPT_SEGMENTS = 2;
+    std::vector<Segment> _idle;
     std::vector<Segment> _lent;
 };

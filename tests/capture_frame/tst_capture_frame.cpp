@@ -42,6 +42,7 @@ private slots:
     void swap_in_preset_mode_gives_custom();
     void close_writes_settings();
     void works_before_the_bar_is_made();
+    void bring_to_front_restores_and_waits_for_a_capture();
     void shortcuts_work_in_every_window_data();
     void shortcuts_work_in_every_window();
 };
@@ -280,6 +281,44 @@ void TestCaptureFrame::works_before_the_bar_is_made()
     QVERIFY(other.close());
     QCOMPARE(store.stored(QStringLiteral("x")), QStringLiteral("123"));
     QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("145"));
+}
+
+void TestCaptureFrame::bring_to_front_restores_and_waits_for_a_capture()
+{
+    IsolatedSettings store;
+    CaptureFrame frame;
+    frame.set_output_folder(QDir(store.path()).filePath(QStringLiteral("shots")));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // Asked during a capture, the windows stay off the screen until the grab is done. (The
+    // desktop's picture behind the interior may be grabbed as well, after the capture.)
+    QList<bool> shown_at_grab;
+    frame.set_screen_grabber(std::make_unique<FakeGrabber>([&](const QRect &box) {
+        shown_at_grab.append(frame.isVisible() || frame.panel()->isVisible());
+        QImage image(box.size(), QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return GrabResult{image, {}};
+    }));
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    frame.capture();
+    frame.bring_to_front();
+    QVERIFY(!frame.isVisible());
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QVERIFY(!shown_at_grab.isEmpty());
+    QVERIFY(!shown_at_grab.first());
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.panel()->isVisible());
+
+    // Minimized, with the bar gone with it: both come back.
+    frame.showMinimized();
+    frame.panel()->hide();
+    QTRY_VERIFY(frame.isMinimized());
+    frame.bring_to_front();
+    QVERIFY(!frame.isMinimized());
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.panel()->isVisible());
 }
 
 void TestCaptureFrame::shortcuts_work_in_every_window_data()

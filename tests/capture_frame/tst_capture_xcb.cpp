@@ -14,11 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app_constants.h"
 #include "capture_frame.h"
+#include "compositor_watch.h"
 #include "control_panel.h"
 #include "screen_grabber.h"
 #include "screen_grabber_backends.h"
@@ -32,6 +36,26 @@ const QDateTime FIXED_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
 const QString STAMP = QStringLiteral("20240305_070809");
 const QString SAVED = QStringLiteral("保存しました: ");
 const QString NOT_SAVED = QStringLiteral("保存できませんでした: ");
+
+// Whether another X client could take the keyboard now: not while this program holds it.
+bool keyboard_free_for_others()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_keyboard_reply_t *reply =
+        xcb_grab_keyboard_reply(other,
+                                xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    xcb_disconnect(other); // lets go of the keyboard
+    return free;
+}
 
 QStringList entries(const QString &dir)
 {
@@ -57,6 +81,10 @@ private slots:
     void keys_start_capture_data();
     void keys_start_capture();
     void second_enter_while_hidden_starts_nothing();
+    void waits_for_a_still_screen_data();
+    void waits_for_a_still_screen();
+    void keyboard_held_from_hide_to_focus_data();
+    void keyboard_held_from_hide_to_focus();
     void folder_blocked_by_file_then_recovers();
     void grabber_failure_data();
     void grabber_failure();
@@ -313,6 +341,101 @@ void TestCaptureXcb::second_enter_while_hidden_starts_nothing()
     QTest::qWait(800);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(entries(_out->path()), QStringList{STAMP + ".png"});
+}
+
+void TestCaptureXcb::waits_for_a_still_screen_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::addColumn<bool>("cheap_repeats");
+    QTest::addColumn<int>("changes"); // grabs that differ from the one before
+    QTest::newRow("no compositor") << false << true << 3;
+    QTest::newRow("compositor, a grabber slow to repeat") << true << false << 3;
+    QTest::newRow("compositor, still at once") << true << true << 0;
+    QTest::newRow("compositor, fading") << true << true << 4;
+}
+
+void TestCaptureXcb::waits_for_a_still_screen()
+{
+    QFETCH(bool, compositor);
+    QFETCH(bool, cheap_repeats);
+    QFETCH(int, changes);
+    QVERIFY(show_frame(QPoint(401, 301), QSize(64, 50)));
+    const QRect box(404, 304, 64, 50);
+    const QRect watched = _frame->frameGeometry() | _frame->panel()->frameGeometry();
+    QVERIFY(watched.contains(box) && watched != box);
+    // The screen as a fade would leave it: a pixel outside the box (on the ring, say) changes
+    // until the grab numbered changes.
+    const QImage screen = pattern_image(watched.size()).convertToFormat(QImage::Format_RGB32);
+    int grab = 0;
+    auto fake = std::make_unique<FakeGrabber>([&](const QRect &asked) {
+        QImage image = pattern_image(asked.size()).convertToFormat(QImage::Format_RGB32);
+        image.setPixel(0, 0, qRgb(qMin(grab++, changes), 0, 0));
+        return GrabResult{image};
+    });
+    fake->cheap_repeats = cheap_repeats;
+    FakeGrabber *grabber = fake.get();
+    _frame->set_screen_grabber(std::move(fake));
+    _frame->compositor_watch()->set_active(compositor);
+
+    bool ok = false;
+    QString message;
+    QVERIFY(run_capture(&ok, &message));
+    QVERIFY2(ok, qPrintable(message));
+    if (compositor && cheap_repeats) {
+        // Both windows' place, grabbed until two grabs agree; the box is cut from the last.
+        QCOMPARE(grabber->boxes, QList<QRect>(changes + 2, watched));
+    } else {
+        QCOMPARE(grabber->boxes, QList<QRect>{box});
+    }
+    const QImage expected = compositor && cheap_repeats
+                                ? screen.copy(box.translated(-watched.topLeft()))
+                                : pattern_image(box.size());
+    const QString difference =
+        first_difference(QImage(QDir(_out->path()).filePath(STAMP + ".png")), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY(windows_back());
+}
+
+void TestCaptureXcb::keyboard_held_from_hide_to_focus_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved") << "saved";
+    QTest::newRow("the grab fails") << "grab fails";
+    QTest::newRow("waiting for a still screen") << "compositor";
+    QTest::newRow("the frame goes during the capture") << "frame goes";
+}
+
+void TestCaptureXcb::keyboard_held_from_hide_to_focus()
+{
+    QFETCH(QString, how);
+    QVERIFY(show_frame(QPoint(300, 200), QSize(90, 70)));
+    _frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
+    QVERIFY(keyboard_free_for_others());
+
+    bool free_while_hidden = true;
+    auto fake = std::make_unique<FakeGrabber>([&](const QRect &asked) {
+        free_while_hidden = free_while_hidden && keyboard_free_for_others();
+        return how == "grab fails" ? GrabResult{} : GrabResult{pattern_image(asked.size())};
+    });
+    fake->cheap_repeats = how == "compositor";
+    _frame->set_screen_grabber(std::move(fake));
+    _frame->compositor_watch()->set_active(how == "compositor");
+
+    QSignalSpy finished(_frame.get(), &CaptureFrame::capture_finished);
+    _frame->capture();
+    QVERIFY(!keyboard_free_for_others());
+    if (how == "frame goes") {
+        _frame.reset();
+        QVERIFY(keyboard_free_for_others());
+        return;
+    }
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), how != "grab fails");
+    QVERIFY(!free_while_hidden);
+    // Back with the focus, the frame lets the keyboard go.
+    QVERIFY(QTest::qWaitForWindowActive(_frame.get()));
+    QTRY_VERIFY(keyboard_free_for_others());
 }
 
 void TestCaptureXcb::folder_blocked_by_file_then_recovers()

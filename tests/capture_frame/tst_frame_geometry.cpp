@@ -14,7 +14,7 @@ namespace {
 constexpr int INT_MAX_VALUE = std::numeric_limits<int>::max();
 constexpr int INT_MIN_VALUE = std::numeric_limits<int>::min();
 
-// Two monitors side by side, the right one shorter: the toolkit's order is A, B.
+// Two monitors side by side, the right one shorter: Qt's order is A, B.
 const QRect SCREEN_A(0, 0, 1280, 800);
 const QRect SCREEN_B(1280, 0, 1024, 768);
 

@@ -88,7 +88,7 @@ QScreen *screen_at(QPoint point)
     return nullptr;
 }
 
-// The window's geometry as the X server reports it back to the toolkit.
+// The window's geometry as the X server reports it back to Qt.
 QRect native_geometry(const QWidget *widget)
 {
     return widget->windowHandle() ? widget->windowHandle()->geometry() : QRect();

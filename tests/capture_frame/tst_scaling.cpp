@@ -61,7 +61,7 @@ void TestScaling::toolkit_works_in_device_pixels()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QCOMPARE(frame.devicePixelRatio(), 1.0);
-    // Asked of the X server, not of the toolkit: the window is 999 + 6 by 333 + 6 device pixels.
+    // Asked of the X server, not of Qt: the window is 999 + 6 by 333 + 6 device pixels.
     QCOMPARE(x_window_size(frame.winId()), QSize(1005, 339));
 }
 

@@ -376,7 +376,7 @@ void TestCommandLine::help_and_version()
 
 void TestCommandLine::failed_grab_says_why()
 {
-    // The toolkit's own options still work beside the program's: here a platform that can't
+    // Qt's own options still work beside the program's: here a platform that can't
     // read the screen, so the capture fails in the bar's words and writes nothing.
     const QString path = QDir(_work.path()).filePath(QStringLiteral("never.png"));
     for (const QString &output : {path, QStringLiteral("-")}) {
@@ -450,7 +450,7 @@ void TestCommandLine::x11_capture_loads_no_toolkit_gui()
 
 void TestCommandLine::toolkit_options_start_the_window()
 {
-    // The toolkit's own options, without --capture, are the toolkit's business: the windowed
+    // Qt's own options, without --capture, are Qt's business: the windowed
     // program starts as always, frame and bar, the bar 6 px above the frame.
     _settings.write_raw("[General]\nwidth=400\nheight=300\nx=200\ny=300\n");
     QProcess program;
@@ -486,6 +486,8 @@ void TestCommandLine::leftover_arguments_are_refused_data()
         << QStringList{"picture.png"} << "Unexpected argument \"picture.png\"";
     QTest::newRow("beside a toolkit option")
         << QStringList{"-platform", "xcb", "stray"} << "Unexpected argument \"stray\"";
+    // Windows' help switch is an argument like any other here.
+    QTest::newRow("/?") << QStringList{"/?"} << "Unexpected argument \"/?\"";
 }
 
 void TestCommandLine::leftover_arguments_are_refused()

@@ -1,5 +1,5 @@
 // Runs under Xvfb with a scale factor announced the way desktops do (Xft.dpi or Qt's scaling
-// variables; quendrix_add_scaling_test in tests/CMakeLists.txt). The toolkit works in device
+// variables; quendrix_add_scaling_test in tests/CMakeLists.txt). Qt works in device
 // pixels then, but the bar's texts grow with the desktop's fonts: nothing may be clipped.
 #include <QApplication>
 #include <QComboBox>

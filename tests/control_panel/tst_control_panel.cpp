@@ -714,7 +714,7 @@ void TestControlPanel::sheet_stays_in_the_bar()
         return widget;
     };
 
-    // The frame carries the bar's sheet: a window of the frame's own, as the toolkit's folder
+    // The frame carries the bar's sheet: a window of the frame's own, as Qt's folder
     // chooser is, must look like one of nobody's.
     IsolatedSettings store;
     CaptureFrame frame;
@@ -758,7 +758,7 @@ void TestControlPanel::folder_dialog_speaks_japanese()
 #ifdef Q_OS_WIN
     QSKIP("The cross-built Qt has no translations; tst_windows_program checks the folder's own.");
 #endif
-    // Qt's own chooser, which the toolkit draws where the desktop offers none: every button
+    // Qt's own chooser, which Qt draws where the desktop offers none: every button
     // and label speaks Japanese like the bar (before, "Look in:", "&Choose", "Cancel").
     QVERIFY(install_toolkit_translations());
     IsolatedSettings store;

@@ -82,7 +82,11 @@ void TestInstall::puts_each_file_in_its_place()
     QFile original(QDir(QStringLiteral(QUENDRIX_SOURCE_DIR)).filePath(source));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QVERIFY(original.open(QIODevice::ReadOnly));
-    QVERIFY2(copy.readAll() == original.readAll(), qPrintable(path + " differs from " + source));
+    QByteArray expected = original.readAll();
+    // The entry names the program by its installed path, for KWin to recognise it.
+    if (path == DESKTOP_ENTRY)
+        expected.replace("\nExec=quendrix\n", "\nExec=/usr/" + PROGRAM.toUtf8() + '\n');
+    QVERIFY2(copy.readAll() == expected, qPrintable(path + " differs from " + source));
     if (icon_size > 0)
         QCOMPARE(QImage(info.filePath()).size(), QSize(icon_size, icon_size));
 }
@@ -108,7 +112,10 @@ void TestInstall::desktop_entry_names_installed_files()
 {
     const QString entry = installed(DESKTOP_ENTRY);
     const QString exec = desktop_entry_value(entry, QStringLiteral("Exec"));
-    QCOMPARE(exec.section(QLatin1Char(' '), 0, 0), QFileInfo(PROGRAM).fileName());
+    // Absolute: KWin compares it with the running program's path, whatever its PATH holds.
+    QCOMPARE(exec.section(QLatin1Char(' '), 0, 0), QStringLiteral("/usr/") + PROGRAM);
+    QCOMPARE(desktop_entry_value(entry, QStringLiteral("X-KDE-DBUS-Restricted-Interfaces")),
+             QStringLiteral("org.kde.KWin.ScreenShot2"));
     const QString icon = desktop_entry_value(entry, QStringLiteral("Icon"));
     QVERIFY2(QFileInfo::exists(
                  installed(QStringLiteral("share/icons/hicolor/48x48/apps/%1.png").arg(icon))),
@@ -157,7 +164,7 @@ void TestInstall::installed_program_shows_its_icon()
     for (const QImage &icon : icons)
         sizes.append(icon.width());
     QCOMPARE(sizes, QList<int>({16, 24, 32, 48, 64, 128, 256}));
-    // The 16 px image is ours, pixel for pixel, not some default of the toolkit.
+    // The 16 px image is ours, pixel for pixel, not some default of Qt.
     const QImage expected =
         QImage(installed(QStringLiteral("share/icons/hicolor/16x16/apps/quendrix.png")))
             .convertToFormat(QImage::Format_ARGB32);

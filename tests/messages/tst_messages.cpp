@@ -99,6 +99,22 @@ void TestMessages::words_data()
           .picture = QSize(660, 360),
           .layout = QSize(640, 360)},
          "ポータルの画像（660 × 360）が画面全体（640 × 360）と縦横比が合いません");
+    grab("KWin refused", {Grab::KwinNotAuthorized},
+         "KWin がスクリーンショットを許可しませんでした。"
+         "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 を含み、"
+         "Exec= がこのプログラムを指すデスクトップエントリーを "
+         "~/.local/share/applications にインストールしてください");
+    grab("KWin timed out", {.cause = Grab::KwinTimedOut, .number = 5},
+         "KWin が 5 秒以内にスクリーンショットを返しませんでした");
+    grab("KWin error", {.cause = Grab::KwinError, .detail = "Invalid area requested"},
+         "KWin がエラーを返しました（Invalid area requested）");
+    grab("KWin picture unreadable", {.cause = Grab::KwinPictureUnreadable, .detail = "type png"},
+         "KWin の画像を読めませんでした（type png）");
+    grab("KWin picture misshapen",
+         {.cause = Grab::KwinPictureMisshapen,
+          .picture = QSize(640, 360),
+          .layout = QSize(320, 200)},
+         "KWin の画像（640 × 360）が求めた範囲（320 × 200）と合いません");
     // Windows: once English, now in the same words as the rest.
     grab("empty box", {Grab::EmptyBox}, "コピーする範囲が空です");
     grab("no memory for the copy", {.cause = Grab::NoMemoryForCopy, .picture = QSize(3840, 2160)},

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "platform_choice.h"
+#include "support/test_support.h"
 
 class TestPlatformChoice : public QObject
 {
@@ -14,23 +15,13 @@ private slots:
     void grabber();
     void frame_type_data();
     void frame_type();
+    void sway_placement_data();
+    void sway_placement();
+    void window_system_roles_data();
+    void window_system_roles();
     void windowless_data();
     void windowless();
 };
-
-namespace {
-
-QProcessEnvironment environment_of(const QStringList &variables)
-{
-    QProcessEnvironment environment;
-    for (const QString &variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(eq), variable.mid(eq + 1));
-    }
-    return environment;
-}
-
-} // namespace
 
 void TestPlatformChoice::choice_data()
 {
@@ -71,92 +62,123 @@ void TestPlatformChoice::choice()
 
 void TestPlatformChoice::grabber_data()
 {
+    // On xcb the X server reached decides, whatever the session's variables say.
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<XServer>("server");
     QTest::addColumn<GrabberKind>("kind");
-    QTest::newRow("X11 session") << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"}
-                                 << GrabberKind::X11;
-    QTest::newRow("X11, nothing else said")
-        << "xcb" << QStringList{"DISPLAY=:0"} << GrabberKind::X11;
-    QTest::newRow("XWayland on a Wayland session")
-        << "xcb"
-        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-        << GrabberKind::Wayland;
-    QTest::newRow("XWayland, Wayland display only")
-        << "xcb" << QStringList{"WAYLAND_DISPLAY=/run/user/1000/wayland-1", "DISPLAY=:1"}
-        << GrabberKind::Wayland;
-    QTest::newRow("XWayland, session type only")
-        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << GrabberKind::Wayland;
-    QTest::newRow("X11 session, empty Wayland display")
-        << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=", "DISPLAY=:0"}
-        << GrabberKind::X11;
-    QTest::newRow("native Wayland client")
-        << "wayland" << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"}
-        << GrabberKind::Wayland;
+    QTest::newRow("X11 server") << "xcb" << XServer::Other << GrabberKind::X11;
+    QTest::newRow("XWayland") << "xcb" << XServer::XWayland << GrabberKind::Wayland;
+    QTest::newRow("native Wayland client") << "wayland" << XServer::Other << GrabberKind::Wayland;
     QTest::newRow("native Wayland client, EGL plugin")
-        << "wayland-egl" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::Wayland;
-    QTest::newRow("Windows") << "windows" << QStringList{} << GrabberKind::Windows;
-    QTest::newRow("Windows, odd variables")
-        << "windows" << QStringList{"XDG_SESSION_TYPE=wayland"} << GrabberKind::Windows;
-    QTest::newRow("offscreen") << "offscreen" << QStringList{"DISPLAY=:0"} << GrabberKind::None;
-    QTest::newRow("offscreen on Wayland")
-        << "offscreen" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << GrabberKind::None;
-    QTest::newRow("unknown platform") << "eglfs" << QStringList{} << GrabberKind::None;
+        << "wayland-egl" << XServer::Other << GrabberKind::Wayland;
+    QTest::newRow("Windows") << "windows" << XServer::Other << GrabberKind::Windows;
+    QTest::newRow("offscreen") << "offscreen" << XServer::Other << GrabberKind::None;
+    QTest::newRow("offscreen beside XWayland")
+        << "offscreen" << XServer::XWayland << GrabberKind::None;
+    QTest::newRow("unknown platform") << "eglfs" << XServer::Other << GrabberKind::None;
 }
 
 void TestPlatformChoice::grabber()
 {
     QFETCH(QString, platform);
-    QFETCH(QStringList, variables);
+    QFETCH(XServer, server);
     QFETCH(GrabberKind, kind);
-    QCOMPARE(preferred_grabber(platform, environment_of(variables)), kind);
+    QCOMPARE(preferred_grabber(platform, server), kind);
 }
 
 void TestPlatformChoice::frame_type_data()
 {
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<XServer>("server");
     QTest::addColumn<bool>("dialog");
-    QTest::newRow("X11 session") << "xcb" << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"}
-                                 << false;
-    QTest::newRow("XWayland") << "xcb" << QStringList{"WAYLAND_DISPLAY=wayland-1", "DISPLAY=:0"}
-                              << true;
-    QTest::newRow("XWayland, session type only")
-        << "xcb" << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << true;
-    QTest::newRow("native Wayland client")
-        << "wayland" << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
-    QTest::newRow("Windows") << "windows" << QStringList{} << false;
-    QTest::newRow("offscreen") << "offscreen" << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
+    QTest::newRow("X11 server") << "xcb" << XServer::Other << false;
+    QTest::newRow("XWayland") << "xcb" << XServer::XWayland << true;
+    QTest::newRow("native Wayland client") << "wayland" << XServer::Other << false;
+    QTest::newRow("Windows") << "windows" << XServer::Other << false;
+    QTest::newRow("offscreen") << "offscreen" << XServer::XWayland << false;
 }
 
 void TestPlatformChoice::frame_type()
 {
     QFETCH(QString, platform);
-    QFETCH(QStringList, variables);
+    QFETCH(XServer, server);
     QFETCH(bool, dialog);
-    QCOMPARE(frame_window_type(platform, environment_of(variables)),
-             dialog ? Qt::Dialog : Qt::Window);
+    QCOMPARE(frame_window_type(platform, server), dialog ? Qt::Dialog : Qt::Window);
+}
+
+void TestPlatformChoice::sway_placement_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<XServer>("server");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("through_sway");
+    const QStringList sway{"SWAYSOCK=/run/user/1000/sway-ipc.1000.42.sock",
+                           "WAYLAND_DISPLAY=wayland-1", "DISPLAY=:0"};
+    QTest::newRow("XWayland of sway") << "xcb" << XServer::XWayland << sway << true;
+    QTest::newRow("XWayland of another compositor")
+        << "xcb" << XServer::XWayland << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+        << false;
+    QTest::newRow("XWayland, empty SWAYSOCK")
+        << "xcb" << XServer::XWayland << QStringList{"SWAYSOCK=", "DISPLAY=:0"} << false;
+    // An X server of its own in a sway session places its windows itself.
+    QTest::newRow("nested X server in sway") << "xcb" << XServer::Other << sway << false;
+    // A native client has no X11 id for sway to find it by.
+    QTest::newRow("native Wayland client on sway") << "wayland" << XServer::Other << sway << false;
+}
+
+void TestPlatformChoice::sway_placement()
+{
+    QFETCH(QString, platform);
+    QFETCH(XServer, server);
+    QFETCH(QStringList, variables);
+    QFETCH(bool, through_sway);
+    QCOMPARE(places_windows_through_sway(platform, server, environment_of(variables)),
+             through_sway);
+}
+
+void TestPlatformChoice::window_system_roles_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("user_resizes");
+    QTest::addColumn<bool>("knows_position");
+    QTest::newRow("Windows") << "windows" << true << true;
+    QTest::newRow("X11") << "xcb" << false << true;
+    QTest::newRow("Wayland") << "wayland" << false << false;
+    QTest::newRow("Wayland, EGL plugin") << "wayland-egl" << false << false;
+    QTest::newRow("offscreen") << "offscreen" << false << true;
+}
+
+void TestPlatformChoice::window_system_roles()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, user_resizes);
+    QFETCH(bool, knows_position);
+    QCOMPARE(window_system_runs_user_resizes(platform), user_resizes);
+    QCOMPARE(knows_window_position(platform), knows_position);
 }
 
 void TestPlatformChoice::windowless_data()
 {
-    // The command line leaves the toolkit's GUI out only where the toolkit would be an X11
-    // client of an X11 desktop anyway.
+    // The command line leaves Qt's GUI out where Qt would be an X11 client
+    // anyway; whether the server is XWayland, the windowless grabber asks the server itself.
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<bool>("windowless");
     QTest::newRow("X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << true;
     QTest::newRow("X11 chosen by hand") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:1"} << true;
-    // It says itself that no display is set, as the toolkit would.
+    // It says itself that no display is set, as Qt would.
     QTest::newRow("no display at all") << QStringList{} << true;
     QTest::newRow("another platform chosen")
         << QStringList{"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"} << false;
-    QTest::newRow("XWayland") << QStringList{"XDG_SESSION_TYPE=wayland",
-                                             "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-                              << false;
-    QTest::newRow("XWayland, X11 chosen by hand")
-        << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << false;
-    QTest::newRow("Wayland session type only")
-        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << false;
+    QTest::newRow("X server on a Wayland session")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+        << true;
+    QTest::newRow("X server on a Wayland session, X11 chosen by hand")
+        << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << true;
+    QTest::newRow("Wayland session without X")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0"} << false;
+    QTest::newRow("Wayland chosen by hand")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+        << false;
 }
 
 void TestPlatformChoice::windowless()

@@ -18,8 +18,11 @@ public:
     explicit FakeGrabber(Answer answer);
 
     GrabResult grab(const QRect &box) override;
+    bool repeats_cheaply() const override { return cheap_repeats; }
 
     QList<QRect> boxes;
+    // Whether it passes for a grabber that a capture may ask again and again.
+    bool cheap_repeats = false;
 
 private:
     Answer _answer;

@@ -72,3 +72,13 @@ QString first_difference(const QImage &actual, const QImage &expected)
     }
     return QString();
 }
+
+QProcessEnvironment environment_of(const QStringList &variables)
+{
+    QProcessEnvironment environment;
+    for (const QString &variable : variables) {
+        const qsizetype eq = variable.indexOf(QLatin1Char('='));
+        environment.insert(variable.left(eq), variable.mid(eq + 1));
+    }
+    return environment;
+}

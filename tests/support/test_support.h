@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Shared by the tests: a private settings folder, so that no test touches the user's store.
@@ -42,3 +44,6 @@ private:
 // The first pixel where two images differ, as "x,y: got #rrggbb, expected #rrggbb", or an
 // empty text when they are equal in size and every pixel (alpha is not compared).
 QString first_difference(const QImage &actual, const QImage &expected);
+
+// An environment of exactly these "NAME=value" entries, for the tests of choices made from it.
+QProcessEnvironment environment_of(const QStringList &variables);

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 bool xdotool(const QStringList &arguments)
@@ -13,6 +14,20 @@ bool pointer_to(QPoint global)
 {
     return xdotool(
         {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+bool window_manager_running()
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
+}
+
+bool start_openbox(QProcess *process)
+{
+    process->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    return process->waitForStarted() && QTest::qWaitFor(window_manager_running, 10000);
 }
 
 QRect x_geometry(const QWidget *window)

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QStringList>
 
+class QProcess;
 class QWidget;
 
 // Input and window queries through xdotool, for tests on real X windows.
@@ -16,3 +17,9 @@ bool pointer_to(QPoint global);
 
 // The window's place and size as the X server has them; a null rectangle if xdotool fails.
 QRect x_geometry(const QWidget *window);
+
+// Whether a window manager has marked the root as managed (xprop).
+bool window_manager_running();
+
+// Starts openbox in process and waits until it manages the screen; false if it doesn't.
+bool start_openbox(QProcess *process);

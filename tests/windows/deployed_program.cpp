@@ -49,14 +49,19 @@ QString DeployedProgram::folder() const
     return QFileInfo(_program).absolutePath();
 }
 
-bool DeployedProgram::start(QProcess *process) const
+QProcessEnvironment DeployedProgram::environment()
 {
     // Nothing but the system folders on the search path: every DLL must come from the folder.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), QStringLiteral("C:\\windows\\system32;C:\\windows"));
     environment.remove(QStringLiteral("WINEPATH"));
     environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
-    process->setProcessEnvironment(environment);
+    return environment;
+}
+
+bool DeployedProgram::start(QProcess *process) const
+{
+    process->setProcessEnvironment(environment());
     process->setWorkingDirectory(QDir::tempPath());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(_program, {});

@@ -26,6 +26,8 @@ public:
     QString folder() const;
     QString program() const { return _program; }
     bool start(QProcess *process) const;
+    // What it runs with: the system folders alone on the search path.
+    static QProcessEnvironment environment();
     // Starts it and waits until its frame and bar are shown.
     bool start_shown(QProcess *process, TopWindow *frame, TopWindow *bar) const;
 

@@ -3,12 +3,13 @@
 #include <QDeadlineTimer>
 #include <QList>
 
+#include "win32_test_support.h"
+
 #include <windows.h>
 
 #include <objbase.h>
 #include <propsys.h>
 #include <shobjidl.h>
-#include <tlhelp32.h>
 
 namespace {
 
@@ -30,17 +31,10 @@ QString text_of(const wchar_t *buffer)
 QList<DWORD> children_of(DWORD parent)
 {
     QList<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return children;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == parent)
-            children.append(entry.th32ProcessID);
+    for (const RunningProcess &process : running_processes()) {
+        if (process.parent == qint64(parent))
+            children.append(DWORD(process.id));
     }
-    CloseHandle(snapshot);
     return children;
 }
 

@@ -12,7 +12,7 @@
 #include "windows/win32_test_support.h"
 
 // What the frame's own tests leave to the layer: its refusals (no window, another message, an
-// empty box), the client origin of windows moved behind the toolkit's back, and the screen copy
+// empty box), the client origin of windows moved behind Qt's back, and the screen copy
 // itself, before the grabber blackens what lies off the screens.
 class TestWin32Layer : public QObject
 {
@@ -41,7 +41,7 @@ namespace {
 constexpr std::uint32_t GUARD = 0x5a5a5a5au;
 constexpr std::size_t GUARD_COUNT = 64;
 
-// A native popup of a predefined class: nothing of the toolkit's own stands in between.
+// A native popup of a predefined class: nothing of Qt's own stands in between.
 HWND create_popup(const QRect &rect, DWORD style)
 {
     return CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"Quendrix layer test", WS_POPUP | style,
@@ -92,7 +92,7 @@ void TestWin32Layer::messages_are_read_by_their_own_call_data()
     QTest::newRow("mouse move") << int(WM_MOUSEMOVE) << false << suggested;
     QTest::newRow("hit test") << int(WM_NCHITTEST) << true << suggested;
     // The new scale's rectangle keeps its place and takes the unchanged size; the call answers
-    // "not handled", so that the toolkit still applies it and follows the new monitor.
+    // "not handled", so that Qt still applies it and follows the new monitor.
     QTest::newRow("scale changed, left of the screen")
         << int(WM_DPICHANGED) << false << QRect(suggested.topLeft(), QSize(1006, 606));
     QTest::newRow("no message") << -1 << false << suggested;

@@ -1,9 +1,11 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <windows.h>
 
@@ -29,6 +31,7 @@ private slots:
     void settings_in_registry();
     void capture_is_pixel_exact_data();
     void capture_is_pixel_exact();
+    void keys_during_a_capture_reach_no_window();
     void dpi_change_keeps_size();
     void caption_double_click_keeps_size();
 };
@@ -82,6 +85,17 @@ public:
 
 private:
     HWND _window;
+};
+
+// Another window, which the desktop activates when the frame is hidden; it counts the keys it
+// gets.
+class KeyLog : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
 
 } // namespace
@@ -275,6 +289,49 @@ void TestWindowsFrame::capture_is_pixel_exact()
     const QImage saved(QDir(output.path()).filePath(files.first()));
     const QString difference = first_difference(saved, pattern.expected(capture));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestWindowsFrame::keys_during_a_capture_reach_no_window()
+{
+    IsolatedSettings store;
+    QTemporaryDir output;
+    KeyLog log;
+    log.setGeometry(1300, 600, 400, 300);
+    log.show();
+    log.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&log));
+    press_key('A');
+    QTRY_COMPARE(log.presses, 1);
+    log.presses = 0;
+
+    CaptureFrame frame;
+    frame.set_output_folder(output.path());
+    frame.set_capture_size(200, 150, QStringLiteral("custom"));
+    frame.move(100, 100);
+    QVERIFY(show_frame(&frame));
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+    // Return as a user types it, and more keys while the windows are hidden.
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    press_key(VK_RETURN);
+    QTRY_VERIFY(frame.capture_in_progress());
+    QTimer::singleShot(60, &frame, [] {
+        press_key(VK_RETURN);
+        press_key('X');
+    });
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QTRY_VERIFY(frame.isActiveWindow());
+    QTest::qWait(300);
+    QCOMPARE(log.presses, 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(QDir(output.path()).entryList({QStringLiteral("*.png")}).size(), 1);
+
+    // The keys are the frame's again.
+    const QPoint before = frame.pos();
+    press_key(VK_RIGHT);
+    QTRY_COMPARE(frame.pos(), before + QPoint(1, 0));
+    QCOMPARE(log.presses, 0);
 }
 
 void TestWindowsFrame::dpi_change_keeps_size()

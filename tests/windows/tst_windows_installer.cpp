@@ -27,6 +27,7 @@ private slots:
     void uninstall_entry();
     void uninstall_entry_size();
     void start_menu_shortcut();
+    void installed_program_runs_data();
     void installed_program_runs();
     void uninstall_keeps_the_settings();
     void uninstall_removes_the_settings_when_asked();
@@ -213,16 +214,23 @@ void TestWindowsInstaller::start_menu_shortcut()
     QCOMPARE(details.app_id, QString::fromWCharArray(APP_USER_MODEL_ID));
 }
 
+void TestWindowsInstaller::installed_program_runs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("the window program") << QStringLiteral("quendrix.exe");
+    QTest::newRow("its console twin") << QStringLiteral("quendrix.com");
+}
+
 void TestWindowsInstaller::installed_program_runs()
 {
     // From the installed folder alone: no Qt or compiler folder on the search path.
+    QFETCH(QString, file);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), QStringLiteral("C:\\windows\\system32;C:\\windows"));
     environment.remove(QStringLiteral("WINEPATH"));
     program.setProcessEnvironment(environment);
-    program.start(QDir(_folder).filePath(QStringLiteral("quendrix.exe")),
-                  {QStringLiteral("--version")});
+    program.start(QDir(_folder).filePath(file), {QStringLiteral("--version")});
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()),

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -145,6 +146,22 @@ bool bring_to_front(std::uintptr_t window)
 bool is_maximized(std::uintptr_t window)
 {
     return IsZoomed(reinterpret_cast<HWND>(window));
+}
+
+QList<RunningProcess> running_processes()
+{
+    QList<RunningProcess> processes;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return processes;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+        processes.append({qint64(entry.th32ProcessID), qint64(entry.th32ParentProcessID),
+                          QString::fromWCharArray(entry.szExeFile)});
+    CloseHandle(snapshot);
+    return processes;
 }
 
 QStringList loaded_modules(qint64 process_id)

@@ -38,6 +38,16 @@ bool is_foreground(std::uintptr_t window);
 bool bring_to_front(std::uintptr_t window);
 bool is_maximized(std::uintptr_t window);
 
+struct RunningProcess
+{
+    qint64 id = 0;
+    qint64 parent = 0; // which may have ended since
+    QString name;      // of its program file, without the folder
+};
+
+// Every process running now.
+QList<RunningProcess> running_processes();
+
 // The full paths of the modules (exe, DLLs) loaded in a process.
 QStringList loaded_modules(qint64 process_id);
 

@@ -9,6 +9,7 @@
 #   SWAY_PORTAL   "real" (default): the portal is activatable on the bus; "none": the bus
 #                 offers no service at all (the command may start its own)
 set -u
+. "$(dirname "$0")/../session.sh"
 output=${SWAY_OUTPUT:-1600x900}
 scale=${SWAY_SCALE:-1}
 portal=${SWAY_PORTAL:-real}
@@ -17,23 +18,13 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_started
     # Services the bus started die with their connection; give them a moment, then make sure.
     for pid in $(cat "$work"/activated 2>/dev/null); do kill "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "run_with_sway: $*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
-}
+fail() { session_fail "$work" run_with_sway "$@"; }
 
 # sway refuses to run as root, so as root it runs as nobody with a runtime folder of its own;
 # everything else (bus, PipeWire, portal, the command) keeps the caller's user and folder.
@@ -60,12 +51,7 @@ env -i PATH="$PATH" HOME="$sway_runtime" XDG_RUNTIME_DIR="$sway_runtime" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as_sway[@]}" sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do
-    [ -s "$ready" ] && break
-    kill -0 "${pids[0]}" 2>/dev/null || fail "sway exited"
-    sleep 0.05
-done
-[ -s "$ready" ] || fail "sway did not start within 10 s"
+wait_for_ready "$ready" "${pids[0]}" 10 || fail "sway exited or did not start within 10 s"
 read -r wayland_name x_display <"$ready"
 [ -n "$x_display" ] || fail "XWayland did not start"
 
@@ -84,32 +70,7 @@ if [ "$portal" = real ]; then
 else
     service_dirs="<servicedir>$services</servicedir>"
 fi
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$runtime</listen>
-  <auth>EXTERNAL</auth>
-  $service_dirs
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-exec 4>"$work/bus.address"
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 >"$work/bus.log" 2>&1 &
-pids+=($!)
-exec 4>&-
-for _ in $(seq 100); do
-    [ -s "$work/bus.address" ] && break
-    sleep 0.05
-done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus "$work" "$runtime" "$service_dirs" || fail "dbus-daemon did not start"
 
 if [ "$portal" = real ]; then
     # The wlr back end always writes its picture to /tmp/out.png: sessions with a real portal

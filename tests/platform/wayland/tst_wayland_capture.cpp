@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
+#include <QRegion>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,9 @@
 #include "support/test_support.h"
 #include "sway_session.h"
 #include "window_position.h"
+#include "x11_connection.h"
+#include "x_server.h"
+#include "x_server_x11.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ private slots:
     void pixels_under_the_border_data();
     void pixels_under_the_border();
     void requests_stay_apart();
+    void windowless_route_declines_xwayland();
+    void command_line_capture_data();
     void command_line_capture();
 
 private:
@@ -82,8 +88,8 @@ void TestWaylandCapture::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     _scale = qEnvironmentVariable("QUENDRIX_TEST_SCALE").toDouble();
     QVERIFY(_scale == 1 || _scale == 2 || _scale == 1.5);
-    QCOMPARE(preferred_grabber(QGuiApplication::platformName(),
-                               QProcessEnvironment::systemEnvironment()),
+    QCOMPARE(toolkit_x_server(), XServer::XWayland);
+    QCOMPARE(preferred_grabber(QGuiApplication::platformName(), toolkit_x_server()),
              GrabberKind::Wayland);
 
     _wayland_window =
@@ -209,20 +215,46 @@ void TestWaylandCapture::requests_stay_apart()
     }
 }
 
+void TestWaylandCapture::windowless_route_declines_xwayland()
+{
+    // The command line's own X11 route would grab XWayland's empty root: it leaves the capture
+    // to Qt's way, the compositor's routes, and that is no failure.
+    const X11Connection own;
+    QVERIFY(own.connection());
+    QCOMPARE(x_server_of(own.connection()), XServer::XWayland);
+    GrabFailure failure;
+    QVERIFY(!create_windowless_grabber(&failure));
+    QVERIFY(!failure.failed());
+}
+
+void TestWaylandCapture::command_line_capture_data()
+{
+    // A null box stands for one across the layout's bottom right corner.
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("the frame's interior") << INTERIOR;
+    // At scale 2 a 2000 x 1200 file, at 1.5 a 1500 x 900 one. The scaled layouts (800 x 450,
+    // 1067 x 600) end inside the box; the portal's whole picture grows with the output, and a
+    // larger one answers too slowly on a busy machine.
+    QTest::newRow("1000 x 600 at 140,60") << QRect(140, 60, 1000, 600);
+    QTest::newRow("across the bottom right corner") << QRect();
+}
+
 void TestWaylandCapture::command_line_capture()
 {
     // The box is in the layout's coordinates; on a scaled output the file holds the device
-    // pixels under it, as the frame's capture does.
+    // pixels under it, as the frame's capture does, and black beyond the output.
+    QFETCH(QRect, box);
+    const QRect layout = QGuiApplication::primaryScreen()->geometry();
+    if (box.isNull())
+        box = QRect(layout.bottomRight() - QPoint(299, 199), QSize(600, 400));
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
-    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"),
-                                                     QStringLiteral("%1,%2,%3,%4")
-                                                         .arg(INTERIOR.x())
-                                                         .arg(INTERIOR.y())
-                                                         .arg(INTERIOR.width())
-                                                         .arg(INTERIOR.height()),
-                                                     QStringLiteral("--output"), path});
+    program.start(
+        QStringLiteral(QUENDRIX_PROGRAM),
+        {QStringLiteral("--capture"),
+         QStringLiteral("%1,%2,%3,%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()),
+         QStringLiteral("--output"), path});
     QVERIFY(program.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
@@ -230,14 +262,32 @@ void TestWaylandCapture::command_line_capture()
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), path + QLatin1Char('\n'));
 
     const QImage saved(path);
-    QCOMPARE(saved.size(), INTERIOR.size() * _scale);
-    const QImage expected = expected_interior();
+    QCOMPARE(saved.size(), box.size() * _scale);
     // At 1.5 the compositor interpolates: the size is what can be known.
     if (_scale == 1.5)
         return;
-    const QString difference = first_difference(
-        saved, expected.scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Both pattern windows as far as they lie in the box, each pixel a scale x scale block.
+    const QImage pattern = pattern_image(PATTERN_SIZE);
+    for (const QPoint at : {WAYLAND_AT, X11_AT}) {
+        const QRect part = box.intersected(QRect(at, PATTERN_SIZE));
+        if (part.isEmpty())
+            continue;
+        const QImage expected =
+            pattern.copy(part.translated(-at))
+                .scaled(part.size() * _scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QPoint in_file = (part.topLeft() - box.topLeft()) * _scale;
+        const QString difference =
+            first_difference(saved.copy(QRect(in_file, part.size() * _scale)), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    for (const QRect &outside : QRegion(box) - layout) {
+        QImage black(outside.size() * _scale, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        const QPoint in_file = (outside.topLeft() - box.topLeft()) * _scale;
+        const QString difference =
+            first_difference(saved.copy(QRect(in_file, outside.size() * _scale)), black);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 }
 
 QImage TestWaylandCapture::expected_interior()

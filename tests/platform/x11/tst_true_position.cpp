@@ -29,14 +29,6 @@ QPoint x_position(const QWidget *window)
     return geometry.isNull() ? QPoint(INT_MIN, INT_MIN) : geometry.topLeft();
 }
 
-bool window_manager_running()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
-}
-
 // The stacking order the window manager keeps, bottom first.
 QList<WId> stacking_order()
 {
@@ -83,9 +75,7 @@ void TestTruePosition::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     _desktop = pattern_image(QGuiApplication::primaryScreen()->virtualGeometry().size());
     QVERIFY(set_root_background(_desktop));
-    _window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(_window_manager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(window_manager_running(), 10000);
+    QVERIFY(start_openbox(&_window_manager));
 }
 
 void TestTruePosition::cleanupTestCase()
@@ -135,7 +125,7 @@ void TestTruePosition::capture_matches_real_place()
     const QString difference = first_difference(saved, expected_capture(_desktop, box, screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-    // The toolkit now agrees, and the real place is the stored one.
+    // Qt now agrees, and the real place is the stored one.
     QCOMPARE(_frame->pos(), real);
     QCOMPARE(_store->stored(QStringLiteral("x")), QString::number(real.x()));
     QCOMPARE(_store->stored(QStringLiteral("y")), QString::number(real.y()));
@@ -149,7 +139,7 @@ void TestTruePosition::refused_position()
     _frame->move(asked);
     QTest::qWait(300);
     // openbox keeps a part of the window on the screen. The window was already held at that
-    // limit, so nothing tells the toolkit, which reports the asked place.
+    // limit, so nothing tells Qt, which reports the asked place.
     QCOMPARE(_frame->pos(), asked);
     QVERIFY2(x_position(_frame.get()).x() > asked.x(),
              qPrintable(QString::number(x_position(_frame.get()).x())));

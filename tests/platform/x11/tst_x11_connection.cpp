@@ -1,4 +1,4 @@
-// The command line's own X connection: it must see the monitors exactly as the toolkit lists
+// The command line's own X connection: it must see the monitors exactly as Qt lists
 // its screens (else the black beyond them would differ from the frame's captures), grab the same
 // pixels as the frame's grabber, and say why when there is no server to reach.
 #include <QGuiApplication>

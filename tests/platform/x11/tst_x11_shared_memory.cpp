@@ -86,6 +86,7 @@ private slots:
     void single_grab_lets_the_server_go();
     void refused_falls_back_to_the_socket();
     void held_images_keep_their_pixels();
+    void two_segments_kept_for_grabs_compared_in_turn();
     void no_segment_left_after_many_grabs();
     void no_segment_left_after_a_kill();
 
@@ -221,6 +222,33 @@ void TestX11SharedMemory::held_images_keep_their_pixels()
             first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
+}
+
+void TestX11SharedMemory::two_segments_kept_for_grabs_compared_in_turn()
+{
+    // A capture waiting for a still screen holds each grab while it takes the next: both
+    // segments stay for the next capture, which then maps none anew.
+    sync_with_server(toolkit_connection());
+    const int before = our_segments();
+    X11ScreenGrabber grabber(toolkit_connection());
+    QVERIFY(grabber.repeats_cheaply());
+    const QRect box(40, 30, 800, 600);
+    for (int capture = 0; capture < 3; ++capture) {
+        GrabResult previous = grabber.grab(box);
+        for (int grab = 0; grab < 4; ++grab) {
+            GrabResult current = grabber.grab(box);
+            QCOMPARE(grabber.last_transfer(), Transfer::SharedMemory);
+            QVERIFY(current.image.constBits() != previous.image.constBits());
+            QCOMPARE(first_difference(current.image, previous.image), QString());
+            previous = std::move(current);
+            QCOMPARE(our_segments(), before + 2);
+        }
+        previous = GrabResult();
+        sync_with_server(toolkit_connection());
+        QCOMPARE(our_segments(), before + 2);
+    }
+    // Over the socket a grab costs a copy every time: no reason to grab again and again.
+    QVERIFY(!X11ScreenGrabber(toolkit_connection(), Route::Socket).repeats_cheaply());
 }
 
 void TestX11SharedMemory::no_segment_left_after_many_grabs()

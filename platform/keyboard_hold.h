@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWindow>
+
+// While a capture has the program's windows hidden, a window manager hands the keyboard focus
+// to another program's window, and keys typed then (a second Return) would reach it. Holding
+// the keyboard drops every key until window has the focus again; from then on its keys reach
+// it as usual, even before the hold ends (on X11 any window of the program's with the focus
+// gets its keys). Each platform's file defines these; the build picks the file.
+
+// Takes the keyboard; false where it can't (another program holds it, a platform without a
+// way), and the capture goes on without.
+bool hold_keyboard(const QWindow *window);
+
+// Gives the keyboard back; nothing when it isn't held.
+void release_keyboard();
