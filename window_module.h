@@ -6,10 +6,10 @@
 
 class QCoreApplication;
 
-// The windowed program: the frame and its bar, and everything else that needs the toolkit's
-// GUI. Where the build makes it a library of its own (Linux), a command-line capture on an X11
-// desktop never loads it, nor the toolkit's GUI libraries: the process starts like a small
-// tool. Elsewhere it is linked into the program, and these only call it.
+// The windowed program: the frame and its bar, and everything else that needs Qt's GUI. Where
+// the build makes it a library of its own (Linux), a command-line capture on an X11 desktop
+// never loads it, nor Qt's GUI libraries: the process starts like a small tool. Elsewhere it
+// is linked into the program, and these only call it.
 
 // Shows the frame and runs the program until it ends; gives the exit status.
 int run_window(int &argc, char **argv);

@@ -7,8 +7,8 @@
 
 class QCoreApplication;
 
-// A capture the toolkit's way, with its GUI application (made into *app) and one of its
-// grabbers, for run_command_line where no windowless grabber serves. The toolkit's side
+// A capture Qt's way, with its GUI application (made into *app) and one of Qt's
+// grabbers, for run_command_line where no windowless grabber serves. Qt's side
 // supplies it.
 using ToolkitCapture = CaptureOutcome (*)(const CommandLine &command, int &argc, char **argv,
                                           std::unique_ptr<QCoreApplication> *app);
@@ -21,13 +21,13 @@ using ToolkitCapture = CaptureOutcome (*)(const CommandLine &command, int &argc,
 int run_command_line(const CommandLine &command, int &argc, char **argv,
                      ToolkitCapture toolkit_capture);
 
-// The capture the toolkit's way (command_line_toolkit.cpp, the one file here that needs the
+// The capture Qt's way (command_line_toolkit.cpp, the one file here that needs the
 // toolkit's GUI): a ToolkitCapture.
 CaptureOutcome capture_with_toolkit(const CommandLine &command, int &argc, char **argv,
                                     std::unique_ptr<QCoreApplication> *app);
 
 // Once the application object exists: the program's names set, and the command as the
-// toolkit read the arguments.
+// Qt read the arguments.
 CommandLine command_as_read(const CommandLine &command);
 
 // Where the command's capture goes: the stored output folder, the file given, or standard

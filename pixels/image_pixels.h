@@ -4,7 +4,7 @@
 
 #include "pixel_buffer.h"
 
-// Between the toolkit's images and pixel buffers, sharing the pixels rather than copying them
+// Between Qt's images and pixel buffers, sharing the pixels rather than copying them
 // where the image is RGB32 already.
 
 // The image's pixels, shared with it and its copies: for reading, not writing. An image of

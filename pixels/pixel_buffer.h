@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-// A picture's pixels in memory, without the toolkit's GUI: rows of 32-bit 0xffRRGGBB words in
-// native byte order (the toolkit's RGB32), stride bytes apart. Copies share the pixels; their
+// A picture's pixels in memory, without Qt's GUI: rows of 32-bit 0xffRRGGBB words in
+// native byte order (Qt's RGB32), stride bytes apart. Copies share the pixels; their
 // memory goes back to its owner with the last copy. What a capture that shows no window grabs,
 // encodes and saves. Pixels over an image's (pixels_of) are for reading only.
 class PixelBuffer

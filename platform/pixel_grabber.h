@@ -9,7 +9,7 @@
 #include "pixel_buffer.h"
 
 // A grab of the desktop into a pixel buffer, or the reason there is none; as GrabResult, but
-// without the toolkit's GUI. A null buffer is always a failure.
+// without Qt's GUI. A null buffer is always a failure.
 struct PixelGrab
 {
     PixelBuffer pixels;

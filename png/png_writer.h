@@ -36,6 +36,6 @@ struct PngFailure
 // Writes picture as an opaque 8-bit RGB PNG with texts to device; Cause::None on success.
 PngFailure write_png(const PixelBuffer &picture, QIODevice *device, const PngTextChunks &texts);
 
-// The same for an image of any format (png_writer_image.cpp, the one file here that needs the
-// toolkit's GUI).
+// The same for an image of any format (png_writer_image.cpp, the one file here that needs
+// Qt's GUI).
 PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts);

@@ -64,8 +64,8 @@ SavedCapture save_capture(const PixelBuffer &image, const QString &folder, const
 SavedCapture save_capture_as(const PixelBuffer &image, const QString &path,
                              const CaptureInfo &info);
 
-// The same three for the toolkit's images, of any format (capture_file_image.cpp, the one file
-// here that needs the toolkit's GUI).
+// The same three for Qt's images, of any format (capture_file_image.cpp, the one file
+// here that needs Qt's GUI).
 SavedCapture save_capture(const QImage &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info);
 SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,

@@ -5,8 +5,8 @@
 
 struct xcb_connection_t;
 
-// The X11 grab for the toolkit's side: X11RootGrabber's pixels as an image over the same
-// memory, and the toolkit's screens for the black beyond them unless other screens are named.
+// The X11 grab for Qt's side: X11RootGrabber's pixels as an image over the same
+// memory, and Qt's screens for the black beyond them unless other screens are named.
 class X11ScreenGrabber : public ScreenGrabber
 {
 public:

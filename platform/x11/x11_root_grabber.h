@@ -13,7 +13,7 @@ class X11SharedSegments;
 // through segments both sides map (see Route); otherwise (a remote display, the extension
 // missing or refused) through the socket in one GetImage reply, which the pixels wrap. Either
 // way there is no copy of the whole picture unless the box reaches beyond the root. Needs no
-// more of the toolkit than Qt Core.
+// more of Qt than its core.
 class X11RootGrabber : public PixelGrabber
 {
 public:

@@ -424,7 +424,7 @@ void TestCommandLine::x11_capture_loads_no_toolkit_gui_data()
         << QStringList{"--capture", "10,20,30,20", "--output", "-"} << false;
     QTest::newRow("version") << QStringList{"--version"} << false;
     QTest::newRow("malformed") << QStringList{"--capture", "1,2,3"} << false;
-    // The toolkit's own options take the toolkit's way, and so load its GUI.
+    // The toolkit's own options take Qt's way, and so load its GUI.
     QTest::newRow("through the toolkit")
         << QStringList{"-platform", "xcb", "--capture", "10,20,30,20", "--output", "-"} << true;
 }
@@ -432,7 +432,7 @@ void TestCommandLine::x11_capture_loads_no_toolkit_gui_data()
 void TestCommandLine::x11_capture_loads_no_toolkit_gui()
 {
     // Where the windowed part is a library of its own, a capture on X11 starts like a small
-    // tool: neither the toolkit's GUI libraries nor that library are loaded.
+    // tool: neither Qt's GUI libraries nor that library are loaded.
     if (!QUENDRIX_WINDOW_IS_LIBRARY)
         QSKIP("this build links the windowed part into the program");
     QFETCH(QStringList, arguments);
