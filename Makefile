@@ -42,13 +42,17 @@ test-asan:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON \
 		WINDOWS_TESTS=0
 
-# quendrix.exe and its console twin quendrix.com, cross-built with mingw-w64 against a Qt made from Debian's own Qt source
-# (scripts/build-qt-mingw.sh, cached outside the tree), laid out in $(WINDOWS_BUILD_DIR)/dist.
+# quendrix.exe and its console twin quendrix.com, cross-built with mingw-w64 against a Qt made
+# from Debian's own Qt source (scripts/build-qt-mingw.sh) and a static ISA-L from Debian's
+# (scripts/build-isal-mingw.sh), both cached outside the tree, laid out in
+# $(WINDOWS_BUILD_DIR)/dist.
 WINDOWS_TARGETS ?= --target quendrix quendrix_console
 windows:
 	@scripts/install-deps.sh windows
 	qt=$$(JOBS=$(JOBS) scripts/build-qt-mingw.sh) && \
-		"$$qt/bin/qt-cmake" -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+		isal=$$(JOBS=$(JOBS) scripts/build-isal-mingw.sh) && \
+		"$$qt/bin/qt-cmake" -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+			-DQUENDRIX_ISAL_ROOT="$$isal"
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) $(WINDOWS_TARGETS)
 	rm -rf $(WINDOWS_BUILD_DIR)/dist
 	cmake --install $(WINDOWS_BUILD_DIR) --prefix $(WINDOWS_BUILD_DIR)/dist --strip

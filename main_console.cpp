@@ -19,6 +19,6 @@ int main(int argc, char *argv[])
     if (command.action == CommandLine::Action::Windowed)
         command = check_window_arguments(arguments);
     if (command.action != CommandLine::Action::Windowed)
-        return run_command_line(command, argc, argv);
+        return run_command_line(command, argc, argv, capture_with_toolkit);
     return start_window_program();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,18 +32,39 @@ public:
         called_ms = _clock->nsecsElapsed() / 1e6;
         GrabResult result = _real->grab(box);
         done_ms = _clock->nsecsElapsed() / 1e6;
-        if (grabs++ == 0)
+        if (grabs++ == 0) {
+            first_called_ms = called_ms;
             first_done_ms = done_ms;
+        }
         return result;
     }
     bool repeats_cheaply() const override { return _real->repeats_cheaply(); }
     double called_ms = 0;
     double done_ms = 0;
+    double first_called_ms = 0;
     double first_done_ms = 0;
     int grabs = 0;
 
 private:
     std::unique_ptr<ScreenGrabber> _real;
+    const QElapsedTimer *_clock;
+};
+
+// Notes when the frame is shown again: the frame saves before it shows itself, so that moment is
+// the file's.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(const QElapsedTimer *clock) : _clock(clock) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && _clock->isValid() && shown_ms < 0)
+            shown_ms = _clock->nsecsElapsed() / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+    double shown_ms = -1;
+
+private:
     const QElapsedTimer *_clock;
 };
 
@@ -68,6 +90,8 @@ std::optional<CaptureTiming> time_capture(QSize size,
     // Long enough for a compositor's fade-in to end.
     QTest::qWait(500);
 
+    ShowWatch shown(&clock);
+    frame.installEventFilter(&shown);
     QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
     clock.start();
     frame.capture();
@@ -77,7 +101,8 @@ std::optional<CaptureTiming> time_capture(QSize size,
         return std::nullopt;
     }
     CaptureTiming result;
-    result.total_ms = clock.nsecsElapsed() / 1e6;
+    result.total_ms = shown.shown_ms;
+    result.before_grab_ms = grabber->first_called_ms;
     result.grab_ms = grabber->done_ms - grabber->called_ms;
     result.after_grab_ms = result.total_ms - grabber->done_ms;
     result.grabs = grabber->grabs;

@@ -14,11 +14,12 @@ class ScreenGrabber;
 using GrabberMaker = std::function<std::unique_ptr<ScreenGrabber>()>;
 
 // One capture through the real frame and the platform's grabber, from the trigger to the file
-// written, with the (last) grab apart; under a compositor the grabs until the screen was still,
-// and the time they added after the first.
+// written (the frame shows itself again right after), with the (last) grab apart; under a
+// compositor the grabs until the screen was still, and the time they added after the first.
 struct CaptureTiming
 {
     double total_ms = 0;
+    double before_grab_ms = 0; // the trigger to the (first) grab: hiding, and the wait
     double grab_ms = 0;
     double after_grab_ms = 0;
     int grabs = 0;

@@ -23,6 +23,7 @@
 #include "capture_frame.h"
 #include "capture_metadata.h"
 #include "capture_names.h"
+#include "image_pixels.h"
 #include "messages.h"
 #include "output_folder.h"
 #include "png_encoder.h"
@@ -185,7 +186,7 @@ QByteArray encoded_png(const QImage &image, const PngEncoder::Options &options)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const PngFailure error = PngEncoder(options).encode(image, {}, &buffer);
+    const PngFailure error = PngEncoder(options).encode(pixels_of(image), {}, &buffer);
     return !error.failed() ? buffer.data() : "error: " + messages::reason(error).toUtf8();
 }
 

@@ -1,9 +1,7 @@
 #include "screen_capture.h"
 
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <exception>
@@ -14,7 +12,7 @@
 #include "capture_names.h"
 #include "messages.h"
 #include "output_folder.h"
-#include "screen_grabber.h"
+#include "pixel_grabber.h"
 
 namespace {
 
@@ -27,7 +25,7 @@ CaptureOutcome saved_to(const SavedCapture &saved)
     return {messages::saved(QFileInfo(saved.path).fileName()), false, saved.path};
 }
 
-CaptureOutcome written_to_standard_output(const QImage &image, const CaptureInfo &info)
+CaptureOutcome written_to_standard_output(const PixelBuffer &image, const CaptureInfo &info)
 {
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
@@ -38,29 +36,19 @@ CaptureOutcome written_to_standard_output(const QImage &image, const CaptureInfo
     return {messages::saved(QStringLiteral("-")), false, QStringLiteral("-")};
 }
 
-CaptureOutcome copied_to_clipboard(const QImage &image)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return capture_failure(Kind::Clipboard, messages::no_clipboard());
-    // The clipboard shares the image; on X11 it is served for as long as the program runs.
-    clipboard->setImage(image);
-    return {messages::copied(), false, QString()};
-}
-
-using Grab = std::function<GrabResult()>;
+using Grab = std::function<PixelGrab()>;
 
 CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestination &destination,
-                       const CaptureClock &clock)
+                       const CaptureClock &clock, const ClipboardCopy &clipboard)
 {
     if (destination.kind == Kind::Folder) {
         if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
             return capture_failure(destination.kind, messages::reason(failure));
     }
     const QDateTime now = clock();
-    const GrabResult grabbed = grab();
+    const PixelGrab grabbed = grab();
     // Where device pixels are finer than the box's coordinates, the picture is larger than it.
-    if (grabbed.image.isNull() || grabbed.image.size() != device_size(box, grabbed.scale))
+    if (grabbed.pixels.is_null() || grabbed.pixels.size() != device_size(box, grabbed.scale))
         return capture_failure(destination.kind, grabbed.failure.failed()
                                                      ? messages::reason(grabbed.failure)
                                                      : messages::no_picture());
@@ -69,29 +57,30 @@ CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestinat
     switch (destination.kind) {
     case Kind::Folder:
         outcome =
-            saved_to(save_capture(grabbed.image, destination.path, capture_time_stamp(now), info));
+            saved_to(save_capture(grabbed.pixels, destination.path, capture_time_stamp(now), info));
         break;
     case Kind::File:
-        outcome = saved_to(save_capture_as(grabbed.image, destination.path, info));
+        outcome = saved_to(save_capture_as(grabbed.pixels, destination.path, info));
         break;
     case Kind::StandardOutput:
-        outcome = written_to_standard_output(grabbed.image, info);
+        outcome = written_to_standard_output(grabbed.pixels, info);
         break;
     case Kind::Clipboard:
-        outcome = copied_to_clipboard(grabbed.image);
+        outcome = clipboard ? clipboard(grabbed.pixels)
+                            : capture_failure(Kind::Clipboard, messages::no_clipboard());
         break;
     }
     if (!outcome.error)
-        outcome.message += messages::device_size_note(grabbed.image.size(), grabbed.scale);
+        outcome.message += messages::device_size_note(grabbed.pixels.size(), grabbed.scale);
     return outcome;
 }
 
 // Every failure ends in the outcome, running out of memory too.
 CaptureOutcome guarded(const Grab &grab, const QRect &box, const CaptureDestination &destination,
-                       const CaptureClock &clock)
+                       const CaptureClock &clock, const ClipboardCopy &clipboard)
 {
     try {
-        return attempt(grab, box, destination, clock);
+        return attempt(grab, box, destination, clock, clipboard);
     } catch (const std::bad_alloc &) {
         return capture_failure(destination.kind, messages::out_of_memory());
     } catch (const std::exception &error) {
@@ -101,16 +90,18 @@ CaptureOutcome guarded(const Grab &grab, const QRect &box, const CaptureDestinat
 
 } // namespace
 
-CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
-                              const CaptureDestination &destination, const CaptureClock &clock)
+CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination, const CaptureClock &clock,
+                              const ClipboardCopy &clipboard)
 {
-    return guarded([&] { return grabber.grab(box); }, box, destination, clock);
+    return guarded([&] { return grabber.grab(box); }, box, destination, clock, clipboard);
 }
 
-CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
-                               const CaptureDestination &destination, const CaptureClock &clock)
+CaptureOutcome capture_grabbed_pixels(const PixelGrab &grabbed, const QRect &box,
+                                      const CaptureDestination &destination,
+                                      const CaptureClock &clock, const ClipboardCopy &clipboard)
 {
-    return guarded([&] { return grabbed; }, box, destination, clock);
+    return guarded([&] { return grabbed; }, box, destination, clock, clipboard);
 }
 
 CaptureOutcome capture_failure(CaptureDestination::Kind kind, const QString &why)

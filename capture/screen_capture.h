@@ -6,7 +6,11 @@
 
 #include <functional>
 
+class PixelBuffer;
+class PixelGrabber;
 class ScreenGrabber;
+struct GrabResult;
+struct PixelGrab;
 struct GrabResult;
 
 // Where a capture's picture goes.
@@ -35,15 +39,32 @@ struct CaptureOutcome
 // The time a capture's name and metadata carry; asked once the folder exists, before the grab.
 using CaptureClock = std::function<QDateTime()>;
 
+// Puts a picture on the clipboard and says how that went; the side with Qt's GUI has one.
+using ClipboardCopy = std::function<CaptureOutcome(const PixelBuffer &)>;
+
 // One capture, without any window: grabs box, checks that the picture holds the device pixels
 // under it, saves or copies it and tells how that went. Every failure ends in the outcome,
-// running out of memory too; nothing throws.
+// running out of memory too; nothing throws. Needs no more of Qt than its core; a clipboard
+// destination fails without clipboard.
+CaptureOutcome capture_pixels(PixelGrabber &grabber, const QRect &box,
+                              const CaptureDestination &destination,
+                              const CaptureClock &clock = QDateTime::currentDateTime,
+                              const ClipboardCopy &clipboard = {});
+
+// The same for a picture of box grabbed already.
+CaptureOutcome capture_grabbed_pixels(const PixelGrab &grabbed, const QRect &box,
+                                      const CaptureDestination &destination,
+                                      const CaptureClock &clock = QDateTime::currentDateTime,
+                                      const ClipboardCopy &clipboard = {});
+
+// The same two through Qt's grabbers and images, Qt's clipboard at hand
+// (screen_capture_toolkit.cpp, the one file here that needs Qt's GUI).
 CaptureOutcome capture_screen(ScreenGrabber &grabber, const QRect &box,
                               const CaptureDestination &destination,
                               const CaptureClock &clock = QDateTime::currentDateTime);
 
-// The same for a picture of box grabbed already (the last of the grabs that waited for a still
-// screen): checked, saved or copied as capture_screen does with its own grab.
+// A picture of box grabbed already (the last of the grabs that waited for a still screen):
+// checked, saved or copied as capture_screen does with its own grab.
 CaptureOutcome capture_picture(const GrabResult &grabbed, const QRect &box,
                                const CaptureDestination &destination,
                                const CaptureClock &clock = QDateTime::currentDateTime);

@@ -1,7 +1,7 @@
 #include "command_line_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -9,11 +9,12 @@
 #include <memory>
 
 #include "app_constants.h"
+#include "command_line_steps.h"
 #include "console_output.h"
 #include "messages.h"
+#include "pixel_grabber.h"
 #include "platform_choice.h"
 #include "screen_capture.h"
-#include "screen_grabber.h"
 #include "settings_store.h"
 #include "win32_layer.h"
 
@@ -38,8 +39,27 @@ void hold_back_toolkit_messages(QtMsgType type, const QMessageLogContext &, cons
     std::_Exit(1);
 }
 
-// The stored output folder, the file given, or standard output.
-CaptureDestination destination(const CommandLine &command)
+// The grab, with its steps noted for the benchmark.
+class NotedGrabber : public PixelGrabber
+{
+public:
+    explicit NotedGrabber(PixelGrabber &grabber) : _grabber(grabber) {}
+
+    PixelGrab grab(const QRect &box) override
+    {
+        command_line_steps::note(command_line_steps::Step::GrabStarted);
+        PixelGrab grabbed = _grabber.grab(box);
+        command_line_steps::note(command_line_steps::Step::Grabbed);
+        return grabbed;
+    }
+
+private:
+    PixelGrabber &_grabber;
+};
+
+} // namespace
+
+CaptureDestination capture_destination(const CommandLine &command)
 {
     using Kind = CaptureDestination::Kind;
     if (command.output == QLatin1String("-"))
@@ -49,9 +69,18 @@ CaptureDestination destination(const CommandLine &command)
     return {Kind::Folder, SettingsStore().output_folder()};
 }
 
-} // namespace
+CommandLine command_as_read(const CommandLine &command)
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    // Qt's view of the arguments is the one that keeps every character of a file name
+    // on Windows; elsewhere it is the same command line.
+    const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
+    return read_again.action == CommandLine::Action::Capture ? read_again : command;
+}
 
-int run_command_line(const CommandLine &command, int &argc, char **argv)
+int run_command_line(const CommandLine &command, int &argc, char **argv,
+                     ToolkitCapture toolkit_capture)
 {
     // A GUI program on Windows: its output goes to the terminal it was started from.
     win32::attach_parent_console();
@@ -80,37 +109,32 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     qInstallMessageHandler(hold_back_toolkit_messages);
     // On an X11 desktop the grab needs no more of Qt than its core: setting up its
     // GUI would take longer than the whole capture.
-    std::unique_ptr<ScreenGrabber> grabber;
+    std::unique_ptr<PixelGrabber> grabber;
     GrabFailure unreachable;
     if (!command.toolkit_options &&
         grabs_without_toolkit_gui(QProcessEnvironment::systemEnvironment()))
         grabber = create_windowless_grabber(&unreachable);
+    // Kept until the process ends below.
     std::unique_ptr<QCoreApplication> app;
+    CaptureOutcome outcome;
     if (grabber || unreachable.failed()) {
+        command_line_steps::note(command_line_steps::Step::Connected);
         app = std::make_unique<QCoreApplication>(argc, argv);
-    } else {
-        // Nothing is drawn and nothing is typed: Qt needn't set up OpenGL or an input
-        // method, which would take most of its start-up.
-        for (const char *name : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
-            if (!qEnvironmentVariableIsSet(name))
-                qputenv(name, "none");
+        const CommandLine chosen = command_as_read(command);
+        const CaptureDestination destination = capture_destination(chosen);
+        command_line_steps::note(command_line_steps::Step::Prepared);
+        command_line_steps::follow_the_save();
+        // Without a grabber nothing is read or made: any file's words will do.
+        if (grabber) {
+            NotedGrabber noted(*grabber);
+            outcome = capture_pixels(noted, chosen.box, destination);
+        } else {
+            outcome =
+                capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
         }
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        grabber = create_screen_grabber();
+    } else {
+        outcome = toolkit_capture(command, argc, argv, &app);
     }
-    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
-
-    // Qt's view of the arguments is the one that keeps every character of a file name
-    // on Windows; elsewhere it is the same command line.
-    const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
-    const CommandLine &chosen =
-        read_again.action == CommandLine::Action::Capture ? read_again : command;
-
-    // Without a grabber nothing is read or made: any file's words will do.
-    const CaptureOutcome outcome =
-        grabber ? capture_screen(*grabber, chosen.box, destination(chosen))
-                : capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));
     int status = 0;
     if (outcome.error) {
         console_output::print(Stream::Error, outcome.message + QLatin1Char('\n'));
@@ -121,6 +145,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv)
     }
     // Everything is written and closed. Tearing Qt down would only cost time (on X11
     // it loads the whole font configuration just to free it), so the process ends here.
+    command_line_steps::report();
     std::fflush(nullptr);
     std::_Exit(status);
 }

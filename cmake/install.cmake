@@ -98,6 +98,12 @@ else()
     # No $ORIGIN/../lib search path: Qt comes from the system (or, for a Qt of its own prefix,
     # from the directory it was linked from).
     set_target_properties(quendrix PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
+    # The windowed part, which the program looks for in <prefix>/lib/quendrix.
+    if(TARGET quendrix_window)
+        install(TARGETS quendrix_window LIBRARY DESTINATION lib/quendrix)
+        set_target_properties(quendrix_window PROPERTIES INSTALL_RPATH ""
+                              INSTALL_RPATH_USE_LINK_PATH ON)
+    endif()
     install(FILES assets/Morvessa.ico DESTINATION share/quendrix/assets)
     set(staged_entry ${CMAKE_CURRENT_BINARY_DIR}/install/${QUENDRIX_APP_ID}.desktop)
     install(CODE "

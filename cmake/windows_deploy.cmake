@@ -14,7 +14,7 @@ install(FILES $<TARGET_FILE:Qt6::QICOPlugin> DESTINATION imageformats)
 
 # The compiler's runtime, which the Qt DLLs need too, and the PNG writer's zlib.
 set(_runtime_dlls libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
-if(ZLIB_FOUND)
+if(QUENDRIX_DEFLATE STREQUAL "zlib")
     list(APPEND _runtime_dlls zlib1.dll)
 endif()
 foreach(_dll IN LISTS _runtime_dlls)

@@ -91,6 +91,11 @@ QString position_unknown(const QString &platform)
         .arg(platform);
 }
 
+QString window_library_missing(const QString &detail)
+{
+    return QStringLiteral("画面を表示する部分を読み込めません（%1）").arg(detail);
+}
+
 QString folder_dialog_caption()
 {
     return QStringLiteral("保存先フォルダを選択");

@@ -30,6 +30,10 @@ QString out_of_memory();
 QString no_clipboard();
 QString position_unknown(const QString &platform);
 
+// The program could not load its windowed part (a library of its own on Linux); detail: the
+// system's words.
+QString window_library_missing(const QString &detail);
+
 // The caption of the output folder's chooser.
 QString folder_dialog_caption();
 

@@ -1,12 +1,8 @@
 #include "screen_grabber.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRegion>
+#include <QProcessEnvironment>
 #include <QScreen>
-
-#include <algorithm>
-#include <cmath>
 
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
@@ -20,42 +16,15 @@ QList<QRect> screen_geometries()
     return geometries;
 }
 
-QRect overlap(const QRect &box, const QRect &area)
-{
-    if (box.isEmpty() || area.isEmpty())
-        return QRect();
-    // Right and bottom exclusive, in 64 bits: a box may end at the largest int.
-    const qint64 left = std::max(box.left(), area.left());
-    const qint64 top = std::max(box.top(), area.top());
-    const qint64 right =
-        std::min(qint64(box.left()) + box.width(), qint64(area.left()) + area.width());
-    const qint64 bottom =
-        std::min(qint64(box.top()) + box.height(), qint64(area.top()) + area.height());
-    if (right <= left || bottom <= top)
-        return QRect();
-    return QRect(int(left), int(top), int(right - left), int(bottom - top));
-}
-
 void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect> &screens)
 {
-    // In the image's own coordinates, which stay small wherever the box lies.
-    QRegion outside(QRect(QPoint(0, 0), box.size()));
-    for (const QRect &screen : screens) {
-        const QRect part = overlap(box, screen);
-        if (!part.isEmpty())
-            outside -= QRect(part.x() - box.x(), part.y() - box.y(), part.width(), part.height());
-    }
-    if (outside.isEmpty())
+    if (image->isNull())
         return;
-    QPainter painter(image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &part : outside)
-        painter.fillRect(part, Qt::black);
-}
-
-QSize device_size(const QRect &box, qreal scale)
-{
-    return QSize(int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)));
+    if (image->format() != QImage::Format_RGB32)
+        *image = image->convertToFormat(QImage::Format_RGB32);
+    // Over the image's own memory: the black goes straight into it.
+    const PixelBuffer pixels(image->bits(), image->size(), image->bytesPerLine(), nullptr);
+    blacken_outside_screens(pixels, box, screens);
 }
 
 std::unique_ptr<ScreenGrabber> create_screen_grabber()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 
 #include "png_writer.h"
+#include "row_filter.h"
 
 class QIODevice;
 
@@ -11,32 +11,37 @@ class QIODevice;
 // several threads at once. Each strip is a raw deflate stream primed with the end of the strip
 // above and closed with a sync flush, so the strips join into the one zlib stream PNG needs.
 // Rows are filtered as they are compressed: no second copy of the picture is made. Only the
-// calling thread touches the device.
+// calling thread touches the device. The file depends on the strips alone, never on the
+// threads; the deflate codec is the build's (StripDeflater).
 class PngEncoder
 {
 public:
-    enum class Filter { None, Sub, Up, Average, Paeth, Adaptive };
+    using Filter = RowFilter::Type;
 
     struct Options
     {
-        int level = 2;                      // zlib level, 1 (fastest) to 9
-        Filter filter = Filter::Adaptive;   // per row, the filter with the smallest sum
-        int threads = 0;                    // 0: by cores and size, up to MAX_THREADS
-        qsizetype strip_bytes = 256 * 1024; // filtered bytes per strip, roughly
+        int level = preset_level();                   // the codec's level (StripDeflater)
+        Filter filter = Filter::Adaptive;             // per row, the filter with the smallest sum
+        int threads = 0;                              // 0: by the picture's size and the cores
+        qsizetype strip_bytes = preset_strip_bytes(); // filtered bytes per strip, roughly
     };
 
-    // Each thread holds about an eighth of a MiB while it works (a deflate state, its rows) and
-    // the strip it made until it is written. Ten keep a 3840 x 2160 capture within a tenth of
-    // its size; more gain little.
-    static constexpr int MAX_THREADS = 10;
+    // The most threads the automatic count takes. On 8 cores, one thread encodes 3840 x 2160 in
+    // 185 ms, 4 in 61, 8 in 43, 12 in 46 with half as much memory again; the small sizes gain
+    // nothing beyond their strips.
+    static constexpr int MAX_THREADS = 8;
+
+    static int preset_level();
+    static qsizetype preset_strip_bytes();
 
     PngEncoder() = default;
     explicit PngEncoder(const Options &options) : _options(options) {}
 
-    // Writes image (any format; an RGB32 image is read in place) with texts as tEXt chunks
-    // (Latin-1 keyword and text). Cause::None on success, else why it failed: Device, with the
-    // device's own error text, for a failed or short write.
-    PngFailure encode(const QImage &image, const PngTextChunks &texts, QIODevice *device) const;
+    // Writes picture with texts as tEXt chunks (Latin-1 keyword and text). Cause::None on
+    // success, else why it failed: Device, with the device's own error text, for a failed or
+    // short write.
+    PngFailure encode(const PixelBuffer &picture, const PngTextChunks &texts,
+                      QIODevice *device) const;
 
     // The threads that encode would use for height rows of width pixels.
     int thread_count(int width, int height) const;

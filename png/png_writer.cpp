@@ -4,9 +4,9 @@
 
 #include "png_encoder.h"
 
-PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts)
+PngFailure write_png(const PixelBuffer &picture, QIODevice *device, const PngTextChunks &texts)
 {
-    PngFailure failure = PngEncoder().encode(image, texts, device);
+    PngFailure failure = PngEncoder().encode(picture, texts, device);
     // A buffered file may only find out at the flush that the disk is full.
     if (auto *file = qobject_cast<QFileDevice *>(device);
         !failure.failed() && file && !file->flush())

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <utility>
 
+#include "pixel_buffer.h"
+
 class QIODevice;
+class QImage;
 
 // tEXt chunks in file order, as Latin-1 keyword and text.
 using PngTextChunks = QList<std::pair<QByteArray, QByteArray>>;
@@ -19,7 +21,7 @@ struct PngFailure
         None,
         EmptyImage,
         NoMemoryToConvert,     // the picture could not be turned into 8-bit RGB
-        CompressionNotStarted, // zlib refused to start
+        CompressionNotStarted, // the deflate codec refused to start
         CompressionFailed,
         NoMemoryToCompress,
         Device, // detail: the device's own error text
@@ -31,5 +33,9 @@ struct PngFailure
     bool failed() const { return cause != Cause::None; }
 };
 
-// Writes image as an opaque 8-bit RGB PNG with texts to device; Cause::None on success.
+// Writes picture as an opaque 8-bit RGB PNG with texts to device; Cause::None on success.
+PngFailure write_png(const PixelBuffer &picture, QIODevice *device, const PngTextChunks &texts);
+
+// The same for an image of any format (png_writer_image.cpp, the one file here that needs
+// Qt's GUI).
 PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts);

@@ -3,13 +3,16 @@
 #include <QFileDevice>
 #include <QImageWriter>
 
-// Only built where zlib is missing: Qt's own writer, slower but the same kind of file.
-PngFailure write_png(const QImage &image, QIODevice *device, const PngTextChunks &texts)
+#include "image_pixels.h"
+
+// Only built where no deflate codec is at hand: Qt's own writer, slower but the same kind of
+// file.
+PngFailure write_png(const PixelBuffer &picture, QIODevice *device, const PngTextChunks &texts)
 {
+    if (picture.is_null())
+        return {PngFailure::Cause::EmptyImage, QString()};
     // The desktop has no alpha: an RGB32 image is written as 8-bit RGB.
-    QImage opaque = image.format() == QImage::Format_RGB32
-                        ? image
-                        : image.convertToFormat(QImage::Format_RGB32);
+    QImage opaque = image_of(picture);
     for (const auto &[keyword, text] : texts)
         opaque.setText(QString::fromLatin1(keyword), QString::fromLatin1(text));
     QImageWriter writer(device, "png");

@@ -57,7 +57,7 @@ QString temporary_template(const QString &folder)
 
 // Writes image completely into a new hidden file in folder and closes it; *part_path names it.
 // Cause::None, or why not (then nothing is left behind).
-SaveFailure write_part(const QImage &image, const QString &folder, const CaptureInfo &info,
+SaveFailure write_part(const PixelBuffer &image, const QString &folder, const CaptureInfo &info,
                        QString *part_path)
 {
     save_step("open the temporary file");
@@ -75,7 +75,7 @@ SaveFailure write_part(const QImage &image, const QString &folder, const Capture
             error = {PngFailure::Cause::Device, temp.errorString()};
     }
     if (error.failed()) {
-        const bool disk_full = disk_nearly_full(folder, image.sizeInBytes());
+        const bool disk_full = disk_nearly_full(folder, image.stride() * image.height());
         temp.remove();
         return write_failure(error, folder, disk_full);
     }
@@ -93,7 +93,7 @@ SaveFailure claim_failure(const SystemError &claim_error, const QString &path)
 
 } // namespace
 
-SavedCapture save_capture(const QImage &image, const QString &folder,
+SavedCapture save_capture(const PixelBuffer &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
     // Before the name is chosen, so that a placeholder a killed save left gives its name back;
@@ -121,14 +121,14 @@ SavedCapture save_capture(const QImage &image, const QString &folder,
     return {QString(), {.cause = SaveFailure::Cause::NoFreeName, .path = folder}};
 }
 
-SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+SavedCapture save_capture(const PixelBuffer &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info)
 {
     return save_capture(
         image, folder, [&] { return next_free_capture_path(folder, stamp); }, info);
 }
 
-SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info)
+SavedCapture save_capture_as(const PixelBuffer &image, const QString &path, const CaptureInfo &info)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -53,13 +52,22 @@ struct SavedCapture
 // final name. On failure nothing of the file is left behind; where a file system makes the
 // claim hold the name with an empty placeholder for a moment, this save first clears away
 // what a save killed in that moment left.
-SavedCapture save_capture(const QImage &image, const QString &folder,
+SavedCapture save_capture(const PixelBuffer &image, const QString &folder,
                           const std::function<QString()> &next_path, const CaptureInfo &info);
 
 // The same under the first free name of the stamp's series (next_free_capture_path).
-SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+SavedCapture save_capture(const PixelBuffer &image, const QString &folder, const QString &stamp,
                           const CaptureInfo &info);
 
 // Writes image as a new PNG at exactly path, in the same way; fails, leaving it untouched, when
 // path exists. Missing folders on the way are created.
+SavedCapture save_capture_as(const PixelBuffer &image, const QString &path,
+                             const CaptureInfo &info);
+
+// The same three for Qt's images, of any format (capture_file_image.cpp, the one file
+// here that needs Qt's GUI).
+SavedCapture save_capture(const QImage &image, const QString &folder,
+                          const std::function<QString()> &next_path, const CaptureInfo &info);
+SavedCapture save_capture(const QImage &image, const QString &folder, const QString &stamp,
+                          const CaptureInfo &info);
 SavedCapture save_capture_as(const QImage &image, const QString &path, const CaptureInfo &info);

@@ -4,7 +4,7 @@
 set -eu
 build_packages="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libxkbcommon-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev
-    libfontconfig-dev zlib1g-dev libwayland-dev libwayland-bin"
+    libfontconfig-dev zlib1g-dev libisal-dev libwayland-dev libwayland-bin"
 # Qt's own Japanese texts, for the widgets Qt draws itself (the folder chooser).
 run_packages="qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n"
 test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck xcompmgr python3
@@ -17,10 +17,11 @@ package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-b
 bench_packages="scrot time gnome-screenshot"
 # The Windows build: mingw-w64, what scripts/build-qt-mingw.sh needs to build Qt from Debian's
 # source with the host tools of Debian's own Qt, NSIS for the installer, and Debian's
-# translations, whose Japanese texts of Qt's the Windows folder takes.
+# translations, whose Japanese texts of Qt's the Windows folder takes; yasm and autotools for
+# scripts/build-isal-mingw.sh.
 windows_packages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 ninja-build
     dpkg-dev xz-utils perl libz-mingw-w64-dev libz-mingw-w64 qt6-base-dev-tools nsis
-    qt6-translations-l10n"
+    qt6-translations-l10n libisal-dev yasm autoconf automake libtool"
 
 case "${1:-run}" in
 run) wanted="$build_packages $run_packages" ;;

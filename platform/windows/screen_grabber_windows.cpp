@@ -57,7 +57,7 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
     return std::make_unique<WindowsScreenGrabber>();
 }
 
-std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *)
+std::unique_ptr<PixelGrabber> create_windowless_grabber(GrabFailure *)
 {
     // The screens and their scaling come from Qt here.
     return nullptr;

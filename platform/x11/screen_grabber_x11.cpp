@@ -2,183 +2,20 @@
 
 #include <QGuiApplication>
 
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <utility>
 
+#include "image_pixels.h"
 #include "screen_grabber_backends.h"
-#include "x11_connection.h"
-#include "x11_shared_segments.h"
-#include "x_server_x11.h"
 
-namespace {
-
-xcb_screen_t *root_screen(xcb_connection_t *connection)
+X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, Route route, ScreenList screens)
+    : _grabber(connection, route, std::move(screens))
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-}
-
-int bits_per_pixel(xcb_connection_t *connection, uint8_t depth)
-{
-    xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(xcb_get_setup(connection));
-    for (; it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == depth)
-            return it.data->bits_per_pixel;
-    }
-    return 0;
-}
-
-bool supported_depth(xcb_connection_t *connection, uint8_t depth)
-{
-    return (depth == 24 || depth == 32) && bits_per_pixel(connection, depth) == 32;
-}
-
-void free_reply(void *reply)
-{
-    std::free(reply);
-}
-
-bool server_offers_shared_memory(xcb_connection_t *connection)
-{
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present)
-        return false;
-    xcb_shm_query_version_reply_t *version =
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-    const bool answered = version != nullptr;
-    std::free(version);
-    return answered;
-}
-
-} // namespace
-
-// The grabbed part of the root, in an image over the grab's own buffer, and its depth.
-struct X11ScreenGrabber::Pixels
-{
-    QImage image;
-    int depth = 0;
-};
-
-X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, bool prefer_shared_memory,
-                                   ScreenList screens)
-    : _connection(connection),
-      _shared_memory(prefer_shared_memory && server_offers_shared_memory(connection)),
-      _screens(std::move(screens)), _segments(std::make_shared<X11SharedSegments>(connection))
-{
-}
-
-X11ScreenGrabber::~X11ScreenGrabber()
-{
-    _segments->close();
-}
-
-bool X11ScreenGrabber::_grab_shared(const QRect &part, Pixels *pixels)
-{
-    const qsizetype stride = qsizetype(part.width()) * 4;
-    const size_t size = size_t(stride) * size_t(part.height());
-    bool refused = false;
-    const std::optional<X11SharedSegments::Segment> segment = _segments->acquire(size, &refused);
-    if (!segment) {
-        // A server that can't reach our memory (a remote display) never will.
-        _shared_memory = !refused;
-        return false;
-    }
-    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
-        _connection,
-        xcb_shm_get_image(_connection, root_screen(_connection)->root, int16_t(part.x()),
-                          int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
-        nullptr);
-    if (!reply || reply->size < size) {
-        std::free(reply);
-        _segments->release(*segment);
-        return false;
-    }
-    pixels->depth = reply->depth;
-    std::free(reply);
-    pixels->image = _segments->wrap(*segment, part.width(), part.height(), stride);
-    return !pixels->image.isNull();
-}
-
-bool X11ScreenGrabber::_grab_socket(const QRect &part, Pixels *pixels, GrabFailure *failure)
-{
-    xcb_generic_error_t *refusal = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        _connection,
-        xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root_screen(_connection)->root,
-                      int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()),
-                      uint16_t(part.height()), ~0u),
-        &refusal);
-    if (!reply) {
-        const int code = refusal ? refusal->error_code : 0;
-        std::free(refusal);
-        *failure = {.cause = GrabFailure::Cause::ServerGaveNoImage, .number = code};
-        return false;
-    }
-    if (qsizetype(xcb_get_image_data_length(reply)) < qsizetype(part.width()) * 4 * part.height()) {
-        std::free(reply);
-        *failure = {GrabFailure::Cause::ServerImageShort};
-        return false;
-    }
-    pixels->depth = reply->depth;
-    pixels->image = QImage(xcb_get_image_data(reply), part.width(), part.height(),
-                           qsizetype(part.width()) * 4, QImage::Format_RGB32, free_reply, reply);
-    if (pixels->image.isNull()) {
-        std::free(reply);
-        *failure = {GrabFailure::Cause::NoMemory};
-        return false;
-    }
-    return true;
 }
 
 GrabResult X11ScreenGrabber::grab(const QRect &box)
 {
-    xcb_screen_t *screen = root_screen(_connection);
-    if (!screen)
-        return {QImage(), {GrabFailure::Cause::NoRootScreen}};
-
-    const QList<QRect> screens = _screens();
-
-    // GetImage fails outright on a box reaching beyond the root, so ask only for the part on it.
-    const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    const QRect part = overlap(box, root);
-    QImage image;
-    if (!part.isEmpty()) {
-        Pixels pixels;
-        GrabFailure failure;
-        const bool shared = _shared_memory && _grab_shared(part, &pixels);
-        if (!shared && !_grab_socket(part, &pixels, &failure))
-            return {QImage(), failure};
-        if (!supported_depth(_connection, uint8_t(pixels.depth)))
-            return {QImage(),
-                    {.cause = GrabFailure::Cause::UnsupportedDepth, .number = pixels.depth}};
-        _last_transfer = shared ? Transfer::SharedMemory : Transfer::Socket;
-        if (part == box) {
-            // The common case: the image lives in the grab's own buffer, no copy.
-            image = pixels.image;
-        } else {
-            image = QImage(box.size(), QImage::Format_RGB32);
-            if (image.isNull())
-                return {QImage(), {GrabFailure::Cause::NoMemory}};
-            image.fill(Qt::black);
-            const QPoint offset = part.topLeft() - box.topLeft();
-            const qsizetype stride = qsizetype(part.width()) * 4;
-            for (int row = 0; row < part.height(); ++row)
-                std::memcpy(image.scanLine(offset.y() + row) + qsizetype(offset.x()) * 4,
-                            pixels.image.constScanLine(row), size_t(stride));
-        }
-    } else {
-        image = QImage(box.size(), QImage::Format_RGB32);
-        if (image.isNull())
-            return {QImage(), {GrabFailure::Cause::NoMemory}};
-        image.fill(Qt::black);
-    }
-    blacken_outside_screens(&image, box, screens);
-    return {image};
+    const PixelGrab grabbed = _grabber.grab(box);
+    return {image_of(grabbed.pixels), grabbed.failure, grabbed.scale};
 }
 
 std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name)
@@ -189,40 +26,4 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
     if (!x11 || !x11->connection())
         return nullptr;
     return std::make_unique<X11ScreenGrabber>(x11->connection());
-}
-
-namespace {
-
-// The grabber over a connection of its own, which it outlives by nothing.
-class WindowlessX11Grabber : public ScreenGrabber
-{
-public:
-    explicit WindowlessX11Grabber(std::unique_ptr<X11Connection> display)
-        : _display(std::move(display)),
-          _grabber(_display->connection(), true,
-                   [display = _display.get()] { return display->monitor_geometries(); })
-    {
-    }
-
-    GrabResult grab(const QRect &box) override { return _grabber.grab(box); }
-    bool repeats_cheaply() const override { return _grabber.repeats_cheaply(); }
-
-private:
-    std::unique_ptr<X11Connection> _display;
-    X11ScreenGrabber _grabber;
-};
-
-} // namespace
-
-std::unique_ptr<ScreenGrabber> create_windowless_grabber(GrabFailure *failure)
-{
-    auto display = std::make_unique<X11Connection>();
-    if (!display->connection()) {
-        *failure = display->failure();
-        return nullptr;
-    }
-    // XWayland's root holds no picture: the compositor's routes need Qt's way.
-    if (x_server_of(display->connection()) == XServer::XWayland)
-        return nullptr;
-    return std::make_unique<WindowlessX11Grabber>(std::move(display));
 }

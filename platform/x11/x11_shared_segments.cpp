@@ -13,18 +13,22 @@
 
 namespace {
 
-struct Lease
+// Held by the pixels over a segment: the segment goes back to its pool with them.
+class Lease
 {
-    std::shared_ptr<X11SharedSegments> pool;
-    X11SharedSegments::Segment segment;
-};
+public:
+    Lease(std::shared_ptr<X11SharedSegments> pool, const X11SharedSegments::Segment &segment)
+        : _pool(std::move(pool)), _segment(segment)
+    {
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    ~Lease() { _pool->release(_segment); }
 
-void return_lease(void *info)
-{
-    auto *lease = static_cast<Lease *>(info);
-    lease->pool->release(lease->segment);
-    delete lease;
-}
+private:
+    std::shared_ptr<X11SharedSegments> _pool;
+    X11SharedSegments::Segment _segment;
+};
 
 // Whether the server takes segments as file descriptors: version 1.2 or later, over a local
 // socket (descriptors don't travel over TCP, and trying would break the connection).
@@ -136,14 +140,10 @@ std::optional<X11SharedSegments::Segment> X11SharedSegments::_create_system_v_se
     return segment;
 }
 
-QImage X11SharedSegments::wrap(const Segment &segment, int width, int height, qsizetype stride)
+PixelBuffer X11SharedSegments::wrap(const Segment &segment, QSize size, qsizetype stride)
 {
-    auto *lease = new Lease{shared_from_this(), segment};
-    QImage image(static_cast<uchar *>(segment.address), width, height, stride, QImage::Format_RGB32,
-                 return_lease, lease);
-    if (image.isNull())
-        return_lease(lease);
-    return image;
+    auto lease = std::make_shared<Lease>(shared_from_this(), segment);
+    return PixelBuffer(static_cast<uchar *>(segment.address), size, stride, std::move(lease));
 }
 
 void X11SharedSegments::release(const Segment &segment)
@@ -154,6 +154,13 @@ void X11SharedSegments::release(const Segment &segment)
         _idle.push_back(segment);
     else
         _drop(segment);
+}
+
+void X11SharedSegments::discard(const Segment &segment)
+{
+    std::lock_guard lock(_mutex);
+    std::erase_if(_lent, [&](const Segment &lent) { return lent.address == segment.address; });
+    _drop(segment);
 }
 
 void X11SharedSegments::close()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include "pixel_buffer.h"
 
 #include <cstddef>
 #include <memory>
@@ -11,11 +11,11 @@
 struct xcb_connection_t;
 
 // Shared-memory segments attached both here and in the X server, for grabs that land straight
-// in an image's buffer. The segments the last two images lived in are kept for the next grabs:
+// in a pixel buffer. The segments the last two buffers lived in are kept for the next grabs:
 // their pages are then already mapped on both sides, which spares a grab most of its cost. On a
 // local server that takes file descriptors, a segment is an anonymous memory file handed over as
 // one: it has no name in the system, so nothing is left behind even after a kill. Elsewhere it is a
-// System V segment, marked for removal right after it is attached. Images may outlive the pool's
+// System V segment, marked for removal right after it is attached. Pixels may outlive the pool's
 // owner.
 class X11SharedSegments : public std::enable_shared_from_this<X11SharedSegments>
 {
@@ -36,13 +36,17 @@ public:
     // it (a remote display; *refused is set then, and it will never accept one).
     std::optional<Segment> acquire(size_t size, bool *refused);
 
-    // An image over segment's first bytes; the segment comes back to the pool with the image.
-    QImage wrap(const Segment &segment, int width, int height, qsizetype stride);
+    // Pixels over segment's first bytes; the segment comes back to the pool with the last copy.
+    PixelBuffer wrap(const Segment &segment, QSize size, qsizetype stride);
 
-    // Gives back a segment that no image wraps.
+    // Gives back a segment that no pixels wrap; it is kept for the next acquire.
     void release(const Segment &segment);
 
-    // The server lets go of every segment; those in images stay valid until the images go.
+    // Gives back a segment that no pixels wrap, to be dropped at once: memory a process that
+    // grabs only once needn't keep.
+    void discard(const Segment &segment);
+
+    // The server lets go of every segment; those under pixels stay valid until the pixels go.
     void close();
 
 private:

@@ -1,7 +1,6 @@
 #include "x_server_x11.h"
 
 #include <QByteArrayView>
-#include <QGuiApplication>
 #include <QList>
 
 #include <xcb/randr.h>
@@ -9,8 +8,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-#include "x_server.h"
 
 namespace {
 
@@ -70,14 +67,4 @@ XServer x_server_of(xcb_connection_t *connection)
         (screen && names_outputs_xwayland(connection, screen->root)))
         return XServer::XWayland;
     return XServer::Other;
-}
-
-XServer toolkit_x_server()
-{
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return XServer::Other;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return XServer::Other;
-    return x_server_of(x11->connection());
 }

@@ -73,6 +73,8 @@ private slots:
     void help_and_version();
     void failed_grab_says_why();
     void blocked_folder_says_why();
+    void x11_capture_loads_no_toolkit_gui_data();
+    void x11_capture_loads_no_toolkit_gui();
     void toolkit_options_start_the_window();
     void leftover_arguments_are_refused_data();
     void leftover_arguments_are_refused();
@@ -409,6 +411,41 @@ void TestCommandLine::blocked_folder_says_why()
                  NOT_SAVED + QStringLiteral("保存先がフォルダではなくファイルです: ") + blocker),
              qPrintable(result.err));
     QCOMPARE(QFileInfo(blocker).size(), 0);
+}
+
+void TestCommandLine::x11_capture_loads_no_toolkit_gui_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("loads_gui");
+    const QString file = QDir(_work.path()).filePath(QStringLiteral("lean.png"));
+    QTest::newRow("capture to a file")
+        << QStringList{"--capture", "10,20,300,200", "--output", file} << false;
+    QTest::newRow("capture to standard output")
+        << QStringList{"--capture", "10,20,30,20", "--output", "-"} << false;
+    QTest::newRow("version") << QStringList{"--version"} << false;
+    QTest::newRow("malformed") << QStringList{"--capture", "1,2,3"} << false;
+    // The toolkit's own options take Qt's way, and so load its GUI.
+    QTest::newRow("through the toolkit")
+        << QStringList{"-platform", "xcb", "--capture", "10,20,30,20", "--output", "-"} << true;
+}
+
+void TestCommandLine::x11_capture_loads_no_toolkit_gui()
+{
+    // Where the windowed part is a library of its own, a capture on X11 starts like a small
+    // tool: neither Qt's GUI libraries nor that library are loaded.
+    if (!QUENDRIX_WINDOW_IS_LIBRARY)
+        QSKIP("this build links the windowed part into the program");
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, loads_gui);
+    // The dynamic loader names each library as it starts it.
+    const Run result =
+        run(arguments, QStringLiteral(QUENDRIX_PROGRAM), [] { ::setenv("LD_DEBUG", "libs", 1); });
+    QVERIFY2(result.exit_code == 0 || arguments.contains("1,2,3"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("libQt6Core.so")), "no loader report");
+    QCOMPARE(result.err.contains(QStringLiteral("libQt6Gui.so")), loads_gui);
+    QCOMPARE(result.err.contains(QStringLiteral("quendrix_window.so")), loads_gui);
+    QVERIFY(!result.err.contains(QStringLiteral("libQt6Widgets.so")) || loads_gui);
+    QFile::remove(QDir(_work.path()).filePath(QStringLiteral("lean.png")));
 }
 
 void TestCommandLine::toolkit_options_start_the_window()

@@ -8,6 +8,7 @@ QList<InstalledFile> expected_installed_files()
 {
     QList<InstalledFile> files = {
         {PROGRAM, QString()},
+        {WINDOW_LIBRARY, QString()},
         {ICON_FILE, QStringLiteral("assets/Morvessa.ico")},
         {DESKTOP_ENTRY, QStringLiteral("packaging/linux/%1.desktop").arg(APP_ID)},
         {METAINFO, QStringLiteral("packaging/linux/%1.metainfo.xml").arg(APP_ID)},

@@ -9,12 +9,14 @@ inline const QString APP_ID = QStringLiteral("io.github.morvessa.Quendrix");
 inline const QString DESKTOP_ENTRY = QStringLiteral("share/applications/%1.desktop").arg(APP_ID);
 inline const QString METAINFO = QStringLiteral("share/metainfo/%1.metainfo.xml").arg(APP_ID);
 inline const QString PROGRAM = QStringLiteral("bin/quendrix");
+// The windowed part, which the program loads to show its windows.
+inline const QString WINDOW_LIBRARY = QStringLiteral("lib/quendrix/quendrix_window.so");
 inline const QString ICON_FILE = QStringLiteral("share/quendrix/assets/Morvessa.ico");
 
 struct InstalledFile
 {
     QString path;      // relative to the prefix
-    QString source;    // the file in the source tree it is a copy of; empty for the program
+    QString source;    // the file in the source tree it is a copy of; empty for a built one
     int icon_size = 0; // a hicolor PNG: its width and height
 };
 

@@ -67,8 +67,15 @@ void TestInstall::puts_each_file_in_its_place()
     QFETCH(int, icon_size);
     const QFileInfo info(installed(path));
     QVERIFY2(info.isFile(), qPrintable(info.filePath() + " is missing"));
-    if (source.isEmpty()) {
+    if (path == PROGRAM) {
         QVERIFY2(info.isExecutable(), qPrintable(info.filePath() + " is not executable"));
+        return;
+    }
+    if (source.isEmpty()) { // the windowed part: a library the program loads
+        QFile library(info.filePath());
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QCOMPARE(library.read(4), QByteArray("\x7f"
+                                             "ELF"));
         return;
     }
     QFile copy(info.filePath());

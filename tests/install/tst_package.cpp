@@ -87,8 +87,10 @@ void TestPackage::bundles_no_libraries()
     const ToolResult contents = run_tool(QStringLiteral("dpkg-deb"), {"-c", _deb});
     QVERIFY2(contents.ok(), qPrintable(contents.description));
     static const QRegularExpression library(QStringLiteral(R"(\.so(\.|$)|/plugins/)"));
+    // The program's own windowed part is the one library it brings.
     for (const QString &line : QString::fromUtf8(contents.output).split(QLatin1Char('\n')))
-        QVERIFY2(!library.match(line).hasMatch(), qPrintable("bundled: " + line));
+        QVERIFY2(!library.match(line).hasMatch() || line.endsWith("./usr/" + WINDOW_LIBRARY),
+                 qPrintable("bundled: " + line));
 }
 
 void TestPackage::depends_on_debian_packages_data()

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include "capture_metadata.h"
+#include "image_pixels.h"
 #include "png_encoder.h"
 #include "png_writer.h"
 #include "support/patterns.h"
@@ -179,7 +180,8 @@ void TestPngWriter::decodes_to_the_same_pixels()
     const QString path = dir.filePath(QStringLiteral("out.png"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const PngFailure error = PngEncoder(options).encode(source, {{"Software", "test"}}, &file);
+    const PngFailure error =
+        PngEncoder(options).encode(pixels_of(source), {{"Software", "test"}}, &file);
     QVERIFY2(!error.failed(), qPrintable(error.detail));
     file.close();
 
@@ -207,8 +209,8 @@ void TestPngWriter::decodes_to_the_same_pixels()
 void TestPngWriter::same_file_whatever_the_thread_count()
 {
     // The strips are fixed by their size alone, so a 2-core and a 16-core machine write the
-    // same bytes.
-    const QImage source = mixed_picture(QSize(640, 480), 7);
+    // same bytes, whichever deflate codec the build has.
+    const PixelBuffer source = pixels_of(mixed_picture(QSize(640, 480), 7));
     QByteArray reference;
     for (int threads : {1, 2, 5, 12}) {
         PngEncoder::Options options;

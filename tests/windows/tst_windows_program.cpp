@@ -41,12 +41,21 @@ void TestWindowsProgram::initTestCase()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     _store_key = program_store_key();
     const QString folder = _deployed.folder();
-    for (const char *name :
-         {"Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
-          "libwinpthread-1.dll", "zlib1.dll", "platforms/qwindows.dll",
-          "styles/qwindowsvistastyle.dll", "imageformats/qico.dll", "assets/Morvessa.ico",
-          "translations/qtbase_ja.qm"})
-        QVERIFY2(QFileInfo::exists(QDir(folder).filePath(QLatin1String(name))), name);
+    QStringList files = {"Qt6Core.dll",
+                         "Qt6Gui.dll",
+                         "Qt6Widgets.dll",
+                         "libstdc++-6.dll",
+                         "libgcc_s_seh-1.dll",
+                         "libwinpthread-1.dll",
+                         "platforms/qwindows.dll",
+                         "styles/qwindowsvistastyle.dll",
+                         "imageformats/qico.dll",
+                         "assets/Morvessa.ico",
+                         "translations/qtbase_ja.qm"};
+    if (QUENDRIX_ZLIB_DLL)
+        files.append(QStringLiteral("zlib1.dll"));
+    for (const QString &name : files)
+        QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), qPrintable(name));
 }
 
 void TestWindowsProgram::cleanupTestCase()
@@ -71,10 +80,17 @@ void TestWindowsProgram::deployed_folder_loads_only_its_own_dlls()
         QTest::qWait(100);
         modules = loaded_modules(program.processId());
     }
-    for (const char *name :
-         {"Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "libstdc++-6.dll", "zlib1.dll",
-          "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll"}) {
-        const QString expected = QDir(folder).filePath(QLatin1String(name));
+    QStringList loaded = {"Qt6Core.dll",
+                          "Qt6Gui.dll",
+                          "Qt6Widgets.dll",
+                          "libstdc++-6.dll",
+                          "platforms/qwindows.dll",
+                          "styles/qwindowsvistastyle.dll",
+                          "imageformats/qico.dll"};
+    if (QUENDRIX_ZLIB_DLL)
+        loaded.append(QStringLiteral("zlib1.dll"));
+    for (const QString &name : loaded) {
+        const QString expected = QDir(folder).filePath(name);
         QVERIFY2(modules.contains(expected, Qt::CaseInsensitive),
                  qPrintable(expected + QStringLiteral(" is not loaded; loaded: ") +
                             modules.join(QStringLiteral(", "))));

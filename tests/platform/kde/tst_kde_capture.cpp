@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -223,8 +224,13 @@ void TestKdeCapture::refused_program_takes_the_portal()
 QString TestKdeCapture::_unlisted_program()
 {
     const QString copy = _work.filePath(QStringLiteral("unlisted-quendrix"));
-    if (!QFile::exists(copy))
+    if (!QFile::exists(copy)) {
         QFile::copy(QStringLiteral(QUENDRIX_PROGRAM), copy);
+        // The windowed part, which the copy looks for beside itself.
+        const QString library = QStringLiteral(QUENDRIX_WINDOW_LIBRARY);
+        if (!library.isEmpty())
+            QFile::copy(library, _work.filePath(QFileInfo(library).fileName()));
+    }
     return copy;
 }
 

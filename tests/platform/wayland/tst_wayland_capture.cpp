@@ -128,7 +128,7 @@ void TestWaylandCapture::pixels_under_the_border()
     // shared memory the server may even answer, with whatever its root holds.
     auto *x11_application = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     QVERIFY(x11_application);
-    X11ScreenGrabber x11(x11_application->connection(), false);
+    X11ScreenGrabber x11(x11_application->connection(), X11ScreenGrabber::Route::Socket);
     const GrabResult root_grab = x11.grab(QRect(0, 0, 16, 16));
     QVERIFY(root_grab.image.isNull());
     const QString why = messages::reason(root_grab.failure);

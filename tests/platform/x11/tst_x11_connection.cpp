@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "image_pixels.h"
 #include "messages.h"
 #include "screen_grabber.h"
 #include "screen_grabber_x11.h"
@@ -127,22 +128,21 @@ void TestX11Connection::grabs_what_the_frame_grabs()
     const QImage desktop = mixed_picture(root, 7);
     QVERIFY(set_root_background(desktop));
     GrabFailure failure;
-    const std::unique_ptr<ScreenGrabber> own = create_windowless_grabber(&failure);
+    const std::unique_ptr<PixelGrabber> own = create_windowless_grabber(&failure);
     QVERIFY2(own, qPrintable(messages::reason(failure)));
     const std::unique_ptr<ScreenGrabber> toolkit = create_screen_grabber();
     for (const QRect &box : {QRect(900, 300, 300, 200), QRect(1550, 350, 200, 150),
                              QRect(-10, -10, 50, 40), QRect(0, 0, 1600, 700)}) {
-        const GrabResult ours = own->grab(box);
-        QVERIFY2(!ours.image.isNull(), qPrintable(messages::reason(ours.failure)));
-        QCOMPARE(ours.image.size(), box.size());
-        QVERIFY2(ours.image == toolkit->grab(box).image,
-                 qPrintable(QStringLiteral("box %1,%2 %3x%4")
-                                .arg(box.x())
-                                .arg(box.y())
-                                .arg(box.width())
-                                .arg(box.height())));
-        const QString difference =
-            first_difference(ours.image, expected_capture(desktop, box, screens));
+        const PixelGrab grabbed = own->grab(box);
+        QVERIFY2(!grabbed.pixels.is_null(), qPrintable(messages::reason(grabbed.failure)));
+        const QImage ours = image_of(grabbed.pixels);
+        QCOMPARE(ours.size(), box.size());
+        QVERIFY2(ours == toolkit->grab(box).image, qPrintable(QStringLiteral("box %1,%2 %3x%4")
+                                                                  .arg(box.x())
+                                                                  .arg(box.y())
+                                                                  .arg(box.width())
+                                                                  .arg(box.height())));
+        const QString difference = first_difference(ours, expected_capture(desktop, box, screens));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }

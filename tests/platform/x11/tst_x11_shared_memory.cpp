@@ -1,12 +1,15 @@
 // The X11 grab through shared memory and through the socket: the same exact pixels either way,
 // the socket where the server can't reach our memory (a TCP connection stands in for a remote
 // display), and no segment left behind, after many grabs or a killed program.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 namespace {
 
+using Route = X11ScreenGrabber::Route;
 using Transfer = X11ScreenGrabber::Transfer;
 
 xcb_connection_t *toolkit_connection()
@@ -68,6 +72,7 @@ int our_segments()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(Transfer)
 
 class TestX11SharedMemory : public QObject
@@ -78,6 +83,7 @@ private slots:
     void initTestCase();
     void exact_either_way_data();
     void exact_either_way();
+    void single_grab_lets_the_server_go();
     void refused_falls_back_to_the_socket();
     void held_images_keep_their_pixels();
     void two_segments_kept_for_grabs_compared_in_turn();
@@ -101,7 +107,7 @@ void TestX11SharedMemory::initTestCase()
 
 void TestX11SharedMemory::exact_either_way_data()
 {
-    QTest::addColumn<bool>("prefer_shared_memory");
+    QTest::addColumn<Route>("route");
     QTest::addColumn<QRect>("box");
     QTest::addColumn<Transfer>("transfer");
     const QList<std::pair<const char *, QRect>> boxes = {
@@ -111,23 +117,70 @@ void TestX11SharedMemory::exact_either_way_data()
         {"one pixel", QRect(1599, 899, 1, 1)},
     };
     for (const auto &[name, box] : boxes) {
-        QTest::addRow("shared memory, %s", name) << true << box << Transfer::SharedMemory;
-        QTest::addRow("socket, %s", name) << false << box << Transfer::Socket;
+        QTest::addRow("shared memory, %s", name)
+            << Route::Repeated << box << Transfer::SharedMemory;
+        QTest::addRow("socket, %s", name) << Route::Socket << box << Transfer::Socket;
     }
+    // A single grab: small boxes through the socket, larger ones in bands, the last one short.
+    QTest::newRow("once, small box") << Route::Once << QRect(13, 7, 300, 200) << Transfer::Socket;
+    QTest::newRow("once, odd box in bands")
+        << Route::Once << QRect(13, 7, 641, 479) << Transfer::Bands;
+    QTest::newRow("once, whole root in bands")
+        << Route::Once << QRect(0, 0, 1600, 900) << Transfer::Bands;
+    QTest::newRow("once, beyond the edge")
+        << Route::Once << QRect(-700, 100, 1500, 600) << Transfer::Bands;
 }
 
 void TestX11SharedMemory::exact_either_way()
 {
-    QFETCH(bool, prefer_shared_memory);
+    QFETCH(Route, route);
     QFETCH(QRect, box);
     QFETCH(Transfer, transfer);
-    X11ScreenGrabber grabber(toolkit_connection(), prefer_shared_memory);
+    // A single grab comes on a connection of its own, as the command line's does.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> own(
+        route == Route::Once ? xcb_connect(nullptr, nullptr) : nullptr,
+        [](xcb_connection_t *connection) {
+            if (connection)
+                xcb_disconnect(connection);
+        });
+    X11ScreenGrabber grabber(own ? own.get() : toolkit_connection(), route);
     const GrabResult grabbed = grabber.grab(box);
     QVERIFY2(!grabbed.image.isNull(), qPrintable(messages::reason(grabbed.failure)));
     QCOMPARE(grabber.last_transfer(), transfer);
     const QString difference =
         first_difference(grabbed.image, expected_capture(_desktop, box, _screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestX11SharedMemory::single_grab_lets_the_server_go()
+{
+    // The bands come with the server grabbed; other clients must be served again afterwards,
+    // while the grabbing connection is still open (closing it would end the grab anyway).
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> grabber_connection(
+        xcb_connect(nullptr, nullptr), xcb_disconnect);
+    QVERIFY(!xcb_connection_has_error(grabber_connection.get()));
+    // Connected before: the server sets up no new client while it is grabbed.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    const auto disconnect_other = qScopeGuard([other] { xcb_disconnect(other); });
+    QVERIFY(!xcb_connection_has_error(other));
+    {
+        X11ScreenGrabber grabber(grabber_connection.get(), Route::Once);
+        QVERIFY(!grabber.grab(QRect(0, 0, 1600, 900)).image.isNull());
+        QCOMPARE(grabber.last_transfer(), Transfer::Bands);
+    }
+
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(other);
+    xcb_flush(other);
+    // Polled without the toolkit's event loop, which would block on a server still grabbed.
+    void *reply = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(xcb_poll_for_reply(other, cookie.sequence, &reply, nullptr) && reply) &&
+           waited.elapsed() < 5000)
+        QThread::msleep(5);
+    grabber_connection.reset(); // ends a grab left behind, before the toolkit needs the server
+    QVERIFY2(reply, "the server still serves only the grabbing client");
+    std::free(reply);
 }
 
 void TestX11SharedMemory::refused_falls_back_to_the_socket()
@@ -195,7 +248,7 @@ void TestX11SharedMemory::two_segments_kept_for_grabs_compared_in_turn()
         QCOMPARE(our_segments(), before + 2);
     }
     // Over the socket a grab costs a copy every time: no reason to grab again and again.
-    QVERIFY(!X11ScreenGrabber(toolkit_connection(), false).repeats_cheaply());
+    QVERIFY(!X11ScreenGrabber(toolkit_connection(), Route::Socket).repeats_cheaply());
 }
 
 void TestX11SharedMemory::no_segment_left_after_many_grabs()
