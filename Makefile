@@ -38,9 +38,11 @@ endif
 
 # The whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. The
 # Windows part is left out: it has no sanitizers, and make test has just run the same build.
+# Its PNG encoder deflates with zlib, the codec of a build without ISA-L, so that both codecs
+# are tested.
 test-asan:
-	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS=-DQUENDRIX_SANITIZE=ON \
-		WINDOWS_TESTS=0
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug \
+		CMAKE_ARGS="-DQUENDRIX_SANITIZE=ON -DQUENDRIX_DEFLATE=zlib" WINDOWS_TESTS=0
 
 # quendrix.exe and its console twin quendrix.com, cross-built with mingw-w64 against a Qt made
 # from Debian's own Qt source (scripts/build-qt-mingw.sh) and a static ISA-L from Debian's

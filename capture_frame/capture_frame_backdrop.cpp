@@ -91,8 +91,13 @@ void CaptureFrame::_compositor_changed(bool active)
     QTimer::singleShot(CAPTURE_DELAY_MS, this, [this, was_active] {
         _backdrop_refresh_pending = false;
         // A capture started meanwhile shows the windows itself, once it has grabbed.
-        if (_capture_in_progress || isVisible())
+        if (_capture_in_progress)
             return;
+        if (isVisible()) {
+            if (_keyboard_held)
+                _keyboard_return_timer->start();
+            return;
+        }
         _show_windows(was_active);
     });
 }
@@ -100,6 +105,8 @@ void CaptureFrame::_compositor_changed(bool active)
 QPointer<QWidget> CaptureFrame::_hide_windows()
 {
     const QPointer<QWidget> was_active = QApplication::activeWindow();
+    // As for a capture: a key typed while the windows are away would reach another program.
+    _hold_keyboard();
     if (_panel)
         _panel->hide();
     hide();
@@ -116,4 +123,7 @@ void CaptureFrame::_show_windows(QWidget *was_active)
         _panel->raise();
     if (was_active)
         was_active->activateWindow();
+    // Let go once the frame has the focus again, or at the latest after the limit.
+    if (_keyboard_held)
+        _keyboard_return_timer->start();
 }

@@ -270,6 +270,10 @@ void TestFrameBackdropXcb::compositor_starting_and_stopping()
     QVERIFY(!_frame->settings_save_timer()->isActive());
     store.poll();
     QVERIFY(store.writes().isEmpty());
+
+    // The keyboard, held while the windows were away, is the frame's again.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+    QTRY_COMPARE(_frame->geometry(), FRAME.translated(0, 1));
 }
 
 void TestFrameBackdropXcb::capture_while_the_picture_is_retaken()
