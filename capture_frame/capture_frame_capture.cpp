@@ -74,10 +74,9 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
     // Precise: a coarse timer may fire a few per cent late, which is all the capture's own time
     // at small sizes.
-    QTimer::singleShot(CAPTURE_DELAY_MS, Qt::PreciseTimer, this,
-                       [this, rect, watched, target, limit] {
-                           _grab_when_still(rect, watched, target, limit);
-                       });
+    QTimer::singleShot(
+        CAPTURE_DELAY_MS, Qt::PreciseTimer, this,
+        [this, rect, watched, target, limit] { _grab_when_still(rect, watched, target, limit); });
 }
 
 void CaptureFrame::_grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
