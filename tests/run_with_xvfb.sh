@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command on a fresh Xvfb of its own: a free display picked by the server itself,
-# stopped by process id afterwards, whatever the command's outcome.
+# stopped by process id afterwards, whatever the command's outcome, with a temporary folder of
+# its own.
 #   XVFB_SCREEN    screen geometry, default 1920x1080x24
 #   XVFB_SETUP     a command run once the server is up (e.g. xrandr --setmonitor ...)
 #   XVFB_ARGS      extra server arguments (e.g. -dpi 192)
@@ -27,6 +28,10 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
+# A temporary folder of the run's own, gone with it: a killed program or test leaves its
+# lock, socket and temporary folders there, not in the machine's.
+export TMPDIR="$fifo_dir/tmp"
+mkdir "$TMPDIR"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 if [ -n "${XVFB_SETUP:-}" ]; then
     bash -c "$XVFB_SETUP" || { echo "XVFB_SETUP failed" >&2; exit 1; }

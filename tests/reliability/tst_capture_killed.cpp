@@ -63,12 +63,16 @@ private:
     // Starts a child writing into folder and waits until it has its pixels; false if it never
     // got there.
     bool start_writer(QProcess *child, const QString &folder);
+
+    // The killed writers' temporary folder: what they leave there goes with the test.
+    QTemporaryDir _writers_temp;
 };
 
 bool TestCaptureKilled::start_writer(QProcess *child, const QString &folder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TMPDIR"), _writers_temp.path());
     child->setProcessEnvironment(environment);
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child->start(QCoreApplication::applicationFilePath(),
