@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -13,16 +12,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-// The lock file says who holds the desktop. The holder listens on a Unix socket beside it: a
-// connection is a later start's request, answered before the windows come to the front. (The
-// toolkit's local sockets would do the same, but its network module, with Kerberos and the
-// proxy library behind it, would then load at every start, the command line's included.)
+// The lock file, held with flock(), says who holds the desktop: the kernel lets it go when the
+// holder ends, however it ends, so a lock is never stale and nothing is written or synced to
+// disk at start (Qt's lock files sync theirs, milliseconds on a busy disk). The holder listens
+// on a Unix socket beside it: a connection is a later start's request, answered before the
+// windows come to the front. (Qt's local sockets would do the same, but its network module,
+// with Kerberos and the proxy library behind it, would then load at every start, the command
+// line's included.)
 
 namespace {
 
@@ -110,12 +114,53 @@ int listen_at(const QByteArray &path)
     return descriptor;
 }
 
+enum class LockState { Held, Busy, Impossible };
+
+// The lock on the file at path: held where descriptor >= 0.
+struct HeldLock
+{
+    explicit HeldLock(QByteArray lock_path) : path(std::move(lock_path)) {}
+    // The file goes while still locked, so that a start that opened it meanwhile finds it
+    // unlinked and opens the next one.
+    ~HeldLock()
+    {
+        if (descriptor < 0)
+            return;
+        ::unlink(path.constData());
+        ::close(descriptor);
+    }
+
+    LockState try_lock()
+    {
+        for (;;) {
+            const int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (opened < 0)
+                return LockState::Impossible;
+            if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(opened);
+                return error == EWOULDBLOCK ? LockState::Busy : LockState::Impossible;
+            }
+            struct stat held = {}, named = {};
+            if (::fstat(opened, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                descriptor = opened;
+                return LockState::Held;
+            }
+            ::close(opened); // unlinked by a holder that was quitting: the next file
+        }
+    }
+
+    QByteArray path;
+    int descriptor = -1;
+};
+
 } // namespace
 
 struct SingleInstance::Claim
 {
     explicit Claim(const QString &base)
-        : lock(base + QStringLiteral(".lock")),
+        : lock(QFile::encodeName(base + QStringLiteral(".lock"))),
           socket_path(QFile::encodeName(base + QStringLiteral(".socket")))
     {
     }
@@ -128,7 +173,7 @@ struct SingleInstance::Claim
             ::unlink(socket_path.constData());
         }
     }
-    QLockFile lock;
+    HeldLock lock;
     QByteArray socket_path;
     int listener = -1;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -143,13 +188,10 @@ bool SingleInstance::claim()
     if (_key.isEmpty())
         return true;
     auto claim = std::make_unique<Claim>(claim_base(_key));
-    // Held for the whole run: only a holder that is gone (or another program under its process
-    // number) makes it stale, never its age.
-    claim->lock.setStaleLockTime(0);
     const QDeadlineTimer deadline(GIVE_UP_MS);
-    while (!claim->lock.tryLock(0)) {
+    for (LockState state; (state = claim->lock.try_lock()) != LockState::Held;) {
         // A folder where no lock can be made: run without one.
-        if (claim->lock.error() != QLockFile::LockFailedError)
+        if (state == LockState::Impossible)
             return true;
         if (ask_holder(claim->socket_path, deadline))
             return false;

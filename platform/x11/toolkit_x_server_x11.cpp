@@ -1,6 +1,9 @@
 #include "x_server.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "x_server_x11.h"
 
@@ -13,5 +16,17 @@ XServer toolkit_x_server()
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return XServer::Other;
-    return x_server_of(x11->connection());
+    // Asked once a connection: Qt knows the outputs' names already, so only the extension is
+    // a question to the server (the outputs' own would cost milliseconds at start).
+    static xcb_connection_t *asked = nullptr;
+    static XServer answer = XServer::Other;
+    if (asked != x11->connection()) {
+        asked = x11->connection();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        const bool named = std::any_of(screens.begin(), screens.end(), [](const QScreen *screen) {
+            return is_xwayland_output_name(screen->name().toLatin1());
+        });
+        answer = named || lists_xwayland_extension(asked) ? XServer::XWayland : XServer::Other;
+    }
+    return answer;
 }

@@ -9,7 +9,7 @@
 
 #include "platform_choice.h"
 #include "sway_tree.h"
-#include "x_server_x11.h"
+#include "x_server.h"
 
 std::optional<QPoint> native_window_position(const QString &platform_name, WId window)
 {
@@ -22,7 +22,7 @@ std::optional<QPoint> native_window_position(const QString &platform_name, WId w
     // sway places its floating windows itself and tells XWayland only once its clients have
     // redrawn: its own tree is the word on where a window is.
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (places_windows_through_sway(platform_name, x_server_of(connection), environment)) {
+    if (places_windows_through_sway(platform_name, toolkit_x_server(), environment)) {
         if (const auto placed = sway_window_position(environment.value(QStringLiteral("SWAYSOCK")),
                                                      quint32(window)))
             return placed;
@@ -30,10 +30,9 @@ std::optional<QPoint> native_window_position(const QString &platform_name, WId w
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return std::nullopt;
-    // A round trip first, so that every move Qt asked for has reached the server.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     // The window manager's reparenting and any refused position are the server's business:
-    // the window's origin in root coordinates is where it really is.
+    // the window's origin in root coordinates is where it really is. The server answers after
+    // every request sent before, so every move Qt asked for is in the answer.
     xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, xcb_window_t(window), screen->root, 0, 0),
         nullptr);

@@ -19,12 +19,21 @@ template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>
 
 constexpr QByteArrayView XWAYLAND = "XWAYLAND";
 
+} // namespace
+
 bool lists_xwayland_extension(xcb_connection_t *connection)
 {
     const ReplyPointer<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
         connection, xcb_query_extension(connection, XWAYLAND.size(), XWAYLAND.data()), nullptr));
     return reply && reply->present;
 }
+
+bool is_xwayland_output_name(QByteArrayView name)
+{
+    return name.startsWith(XWAYLAND);
+}
+
+namespace {
 
 bool names_outputs_xwayland(xcb_connection_t *connection, xcb_window_t root)
 {
@@ -53,7 +62,7 @@ bool names_outputs_xwayland(xcb_connection_t *connection, xcb_window_t root)
         const QByteArrayView name(
             reinterpret_cast<const char *>(xcb_randr_get_output_info_name(output.get())),
             xcb_randr_get_output_info_name_length(output.get()));
-        xwayland = xwayland || name.startsWith(XWAYLAND);
+        xwayland = xwayland || is_xwayland_output_name(name);
     }
     return xwayland;
 }
