@@ -457,7 +457,10 @@ void TestCaptureXcb::folder_blocked_by_file_then_recovers()
     QVERIFY2(message.contains(QDir::toNativeSeparators(blocker)), qPrintable(message));
     QVERIFY(windows_back());
     QVERIFY(_frame->panel()->notification->isVisible());
-    QCOMPARE(_frame->panel()->notification->text(), message);
+    // The label shows what fits the screen (a long folder path is shortened); its tool tip the
+    // whole message.
+    QCOMPARE(_frame->panel()->notification->toolTip(), message);
+    QVERIFY(_frame->panel()->notification->text().startsWith(NOT_SAVED));
     QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
     QCOMPARE(entries(_out->path()), QStringList{"captures"});
 
