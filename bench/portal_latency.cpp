@@ -1,10 +1,12 @@
 // The whole capture on a Wayland session, through the desktop portal and through the
 // compositor's screen copy, from the trigger to the file written, as capture_latency measures
 // the X11 route; then the command line's capture of the same box, and the desktop's own tool
-// (grim on sway, gnome-screenshot -f of the whole screen on GNOME), each as a whole process.
-// Run inside one of the tests' headless sessions, e.g.
+// (grim on sway, gnome-screenshot -f of the whole screen on GNOME, spectacle on KDE Plasma),
+// each as a whole process. Run inside one of the tests' headless sessions, e.g.
 //   SWAY_OUTPUT=1920x1080 tests/platform/wayland/run_with_sway.sh build/bench/portal_latency
 //   GNOME_OUTPUT=1920x1080 tests/platform/gnome/run_with_gnome.sh build/bench/portal_latency
+//   KWIN_OUTPUT=1920x1080 KWIN_ALLOWED=build/quendrix tests/platform/kde/run_with_kwin.sh
+//       build/bench/portal_latency
 // (bench/gnome_bench.sh runs the second). A busy picture fills the output from an X11 window;
 // prints medians, asserts nothing.
 #include <QApplication>
@@ -118,10 +120,18 @@ int main(int argc, char *argv[])
     print_capture_header();
 
     const auto place_frame = [](CaptureFrame &frame) { return place(&frame, FRAME_AT); };
-    std::printf("the desktop portal\n");
-    bool ok = print_capture_medians(BOX, runs, place_frame, create_portal_grabber);
+    // The tests' KDE session runs no portal: KWin's own interface is the route there.
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"));
+    bool ok = true;
+    if (!kde) {
+        std::printf("the desktop portal\n");
+        ok = print_capture_medians(BOX, runs, place_frame, create_portal_grabber);
+    }
     if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
         std::printf("the compositor's screen copy (the program's choice here)\n");
+        ok = ok && print_capture_medians(BOX, runs, place_frame, create_screen_grabber);
+    } else if (kde) {
+        std::printf("KWin's screenshot interface (the program's choice here)\n");
         ok = ok && print_capture_medians(BOX, runs, place_frame, create_screen_grabber);
     }
 
@@ -137,7 +147,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("--capture"), box, QStringLiteral("--output"), file}, file, runs);
     std::printf("quendrix --capture %s: %.1f\n", qPrintable(box), command_line);
     double own_tool = 0;
-    if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+    if (kde) {
+        own_tool = process_median(QStringLiteral("spectacle"),
+                                  {QStringLiteral("-b"), QStringLiteral("-n"), QStringLiteral("-f"),
+                                   QStringLiteral("-o"), file},
+                                  file, runs);
+        std::printf("spectacle -b -n -f (the whole screen): %.1f\n", own_tool);
+    } else if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
         own_tool = process_median(QStringLiteral("gnome-screenshot"), {QStringLiteral("-f"), file},
                                   file, runs);
         std::printf("gnome-screenshot -f (the whole screen): %.1f\n", own_tool);

@@ -14,7 +14,7 @@ test_packages="xvfb xauth x11-xserver-utils xdotool xclip imagemagick pngcheck x
     kwin-wayland grim qt6-wayland clang-format dosfstools fusefat
     gnome-shell xdg-desktop-portal-gnome libglib2.0-bin"
 package_packages="dpkg-dev file binutils desktop-file-utils appstream librsvg2-bin"
-bench_packages="scrot time gnome-screenshot"
+bench_packages="scrot time gnome-screenshot kde-spectacle"
 # The Windows build: mingw-w64, what scripts/build-qt-mingw.sh needs to build Qt from Debian's
 # source with the host tools of Debian's own Qt, NSIS for the installer, and Debian's
 # translations, whose Japanese texts of Qt's the Windows folder takes; yasm and autotools for
