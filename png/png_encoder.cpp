@@ -70,11 +70,19 @@ qsizetype PngEncoder::preset_strip_bytes()
     return 256 * 1024;
 }
 
+int PngEncoder::_rows_per_strip(int width, int height) const
+{
+    const qsizetype row_bytes = qsizetype(RowFilter::filtered_bytes(width));
+    const qsizetype strip_bytes =
+        _options.strip_bytes > 0
+            ? _options.strip_bytes
+            : std::clamp(row_bytes * height / MAX_THREADS, MIN_STRIP_BYTES, preset_strip_bytes());
+    return int(std::clamp<qsizetype>(strip_bytes / row_bytes, 1, std::max(1, height)));
+}
+
 int PngEncoder::thread_count(int width, int height) const
 {
-    const qsizetype row_bytes = 1 + qsizetype(width) * 3;
-    const qsizetype rows_per_strip =
-        std::clamp<qsizetype>(_options.strip_bytes / row_bytes, 1, std::max(1, height));
+    const qsizetype rows_per_strip = _rows_per_strip(width, height);
     const qsizetype strips = (height + rows_per_strip - 1) / rows_per_strip;
     if (_options.threads > 0) // no more threads than strips
         return int(std::clamp<qsizetype>(strips, 1, std::min(_options.threads, 64)));
@@ -93,9 +101,7 @@ PngFailure PngEncoder::encode(const PixelBuffer &picture, const PngTextChunks &t
     settings.level =
         std::clamp(_options.level, StripDeflater::lowest_level(), StripDeflater::highest_level());
     settings.filter = _options.filter;
-    settings.rows_per_strip = int(std::clamp<qsizetype>(
-        _options.strip_bytes / qsizetype(RowFilter::filtered_bytes(picture.width())), 1,
-        picture.height()));
+    settings.rows_per_strip = _rows_per_strip(picture.width(), picture.height());
 
     PngFailure error = write_header(device, picture.width(), picture.height(), texts);
     if (error.failed())

@@ -20,10 +20,10 @@ public:
 
     struct Options
     {
-        int level = preset_level();                   // the codec's level (StripDeflater)
-        Filter filter = Filter::Adaptive;             // per row, the filter with the smallest sum
-        int threads = 0;                              // 0: by the picture's size and the cores
-        qsizetype strip_bytes = preset_strip_bytes(); // filtered bytes per strip, roughly
+        int level = preset_level();       // the codec's level (StripDeflater)
+        Filter filter = Filter::Adaptive; // per row, the filter with the smallest sum
+        int threads = 0;                  // 0: by the picture's size and the cores
+        qsizetype strip_bytes = 0; // filtered bytes per strip, roughly; 0: by the picture's size
     };
 
     // The most threads the automatic count takes. On 8 cores, one thread encodes 3840 x 2160 in
@@ -31,7 +31,11 @@ public:
     // nothing beyond their strips.
     static constexpr int MAX_THREADS = 8;
 
+    // Strips below this size would pay more for their blocks' headers than the threads save.
+    static constexpr qsizetype MIN_STRIP_BYTES = 32 * 1024;
+
     static int preset_level();
+    // The largest automatic strip.
     static qsizetype preset_strip_bytes();
 
     PngEncoder() = default;
@@ -47,5 +51,11 @@ public:
     int thread_count(int width, int height) const;
 
 private:
+    // Rows per strip for a picture of width x height: the option's strips, or by default
+    // strips of the picture's size over MAX_THREADS between MIN_STRIP_BYTES and the preset,
+    // so that a small picture, too, spreads over threads. Never by the thread count: the file
+    // stays the same whatever the threads.
+    int _rows_per_strip(int width, int height) const;
+
     Options _options;
 };

@@ -116,7 +116,9 @@ class TestPngWriter : public QObject
 private slots:
     void decodes_to_the_same_pixels_data();
     void decodes_to_the_same_pixels();
+    void same_file_whatever_the_thread_count_data();
     void same_file_whatever_the_thread_count();
+    void small_pictures_spread_over_threads();
     void other_formats_and_strides_data();
     void other_formats_and_strides();
     void text_chunks_read_back_data();
@@ -206,16 +208,29 @@ void TestPngWriter::decodes_to_the_same_pixels()
     QVERIFY2(magick_difference.isEmpty(), qPrintable(magick_difference));
 }
 
+void TestPngWriter::same_file_whatever_the_thread_count_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qsizetype>("strip_bytes");
+    QTest::newRow("strips of 20000 bytes") << QSize(640, 480) << qsizetype(20000);
+    // Automatic strips: a small picture is cut into smaller ones than a large picture.
+    QTest::newRow("automatic, 256x256") << QSize(256, 256) << qsizetype(0);
+    QTest::newRow("automatic, 640x480") << QSize(640, 480) << qsizetype(0);
+    QTest::newRow("automatic, 1500x1000") << QSize(1500, 1000) << qsizetype(0);
+}
+
 void TestPngWriter::same_file_whatever_the_thread_count()
 {
-    // The strips are fixed by their size alone, so a 2-core and a 16-core machine write the
+    // The strips are fixed by the picture alone, so a 2-core and a 16-core machine write the
     // same bytes, whichever deflate codec the build has.
-    const PixelBuffer source = pixels_of(mixed_picture(QSize(640, 480), 7));
+    QFETCH(QSize, size);
+    QFETCH(qsizetype, strip_bytes);
+    const PixelBuffer source = pixels_of(mixed_picture(size, 7));
     QByteArray reference;
     for (int threads : {1, 2, 5, 12}) {
         PngEncoder::Options options;
         options.threads = threads;
-        options.strip_bytes = 20000;
+        options.strip_bytes = strip_bytes;
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(!PngEncoder(options).encode(source, {}, &buffer).failed());
@@ -223,6 +238,18 @@ void TestPngWriter::same_file_whatever_the_thread_count()
             reference = buffer.data();
         QVERIFY2(buffer.data() == reference, qPrintable(QString::number(threads)));
     }
+}
+
+void TestPngWriter::small_pictures_spread_over_threads()
+{
+    // 256 x 256 is less than one preset strip: cut by its size it spreads over several threads
+    // where the cores allow. A picture under the smallest strip stays on one.
+    PngEncoder::Options options;
+    options.threads = 8;
+    const PngEncoder encoder(options);
+    QVERIFY(encoder.thread_count(256, 256) > 4);
+    QCOMPARE(encoder.thread_count(100, 100), 1);
+    QCOMPARE(encoder.thread_count(3840, 2160), 8);
 }
 
 void TestPngWriter::other_formats_and_strides_data()
