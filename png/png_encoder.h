@@ -32,7 +32,7 @@ public:
     static constexpr int MAX_THREADS = 8;
 
     // Strips below this size would pay more for their blocks' headers than the threads save.
-    static constexpr qsizetype MIN_STRIP_BYTES = 32 * 1024;
+    static constexpr qsizetype MIN_STRIP_BYTES = 64 * 1024;
 
     static int preset_level();
     // The largest automatic strip.

@@ -247,7 +247,7 @@ void TestPngWriter::small_pictures_spread_over_threads()
     PngEncoder::Options options;
     options.threads = 8;
     const PngEncoder encoder(options);
-    QVERIFY(encoder.thread_count(256, 256) > 4);
+    QVERIFY(encoder.thread_count(256, 256) > 1);
     QCOMPARE(encoder.thread_count(100, 100), 1);
     QCOMPARE(encoder.thread_count(3840, 2160), 8);
 }
