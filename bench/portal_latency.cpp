@@ -25,6 +25,7 @@
 #include "bench/busy_picture.h"
 #include "bench/capture_timing.h"
 #include "capture_frame.h"
+#include "capture_metadata.h"
 #include "platform_choice.h"
 #include "screen_grabber_backends.h"
 #include "support/test_support.h"
@@ -127,21 +128,16 @@ int main(int argc, char *argv[])
         std::printf("the desktop portal\n");
         ok = print_capture_medians(BOX, runs, place_frame, create_portal_grabber);
     }
-    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
-        std::printf("the compositor's screen copy (the program's choice here)\n");
-        ok = ok && print_capture_medians(BOX, runs, place_frame, create_screen_grabber);
-    } else if (kde) {
-        std::printf("KWin's screenshot interface (the program's choice here)\n");
+    const bool sway = !qEnvironmentVariableIsEmpty("SWAYSOCK");
+    if (sway || kde) {
+        std::printf("%s (the program's choice here)\n",
+                    sway ? "the compositor's screen copy" : "KWin's screenshot interface");
         ok = ok && print_capture_medians(BOX, runs, place_frame, create_screen_grabber);
     }
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("bench.png"));
-    const QString box = QStringLiteral("%1,%2,%3,%4")
-                            .arg(FRAME_AT.x())
-                            .arg(FRAME_AT.y())
-                            .arg(BOX.width())
-                            .arg(BOX.height());
+    const QString box = region_text(QRect(FRAME_AT, BOX.size()));
     const double command_line = process_median(
         QStringLiteral(QUENDRIX_PROGRAM),
         {QStringLiteral("--capture"), box, QStringLiteral("--output"), file}, file, runs);
@@ -153,7 +149,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("-o"), file},
                                   file, runs);
         std::printf("spectacle -b -n -f (the whole screen): %.1f\n", own_tool);
-    } else if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+    } else if (!sway) {
         own_tool = process_median(QStringLiteral("gnome-screenshot"), {QStringLiteral("-f"), file},
                                   file, runs);
         std::printf("gnome-screenshot -f (the whole screen): %.1f\n", own_tool);

@@ -163,6 +163,8 @@ private:
     void _report(const CaptureOutcome &outcome);
     // From the hide until the frame has the focus again, no key leaves the program.
     void _hold_keyboard();
+    // Once the frame has the focus again, or after a limit.
+    void _return_keyboard_with_focus();
     void _return_keyboard();
     // The grabber of every capture, made on first use.
     ScreenGrabber *_screen_grabber();

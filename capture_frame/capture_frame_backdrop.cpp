@@ -94,8 +94,7 @@ void CaptureFrame::_compositor_changed(bool active)
         if (_capture_in_progress)
             return;
         if (isVisible()) {
-            if (_keyboard_held)
-                _keyboard_return_timer->start();
+            _return_keyboard_with_focus();
             return;
         }
         _show_windows(was_active);
@@ -123,7 +122,5 @@ void CaptureFrame::_show_windows(QWidget *was_active)
         _panel->raise();
     if (was_active)
         was_active->activateWindow();
-    // Let go once the frame has the focus again, or at the latest after the limit.
-    if (_keyboard_held)
-        _keyboard_return_timer->start();
+    _return_keyboard_with_focus();
 }

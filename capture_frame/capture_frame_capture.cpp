@@ -116,10 +116,7 @@ void CaptureFrame::_show_after_capture()
 {
     _show_in_front();
     _capture_in_progress = false;
-    // The keyboard stays held until the frame has the focus again (changeEvent), so that no
-    // key goes elsewhere meanwhile; a window manager that gives it none lets it go later.
-    if (_keyboard_held)
-        _keyboard_return_timer->start();
+    _return_keyboard_with_focus();
 }
 
 void CaptureFrame::_hold_keyboard()
@@ -127,6 +124,14 @@ void CaptureFrame::_hold_keyboard()
     _keyboard_return_timer->stop();
     if (!_keyboard_held)
         _keyboard_held = hold_keyboard(windowHandle());
+}
+
+void CaptureFrame::_return_keyboard_with_focus()
+{
+    // The keyboard stays held until the frame has the focus again (changeEvent), so that no
+    // key goes elsewhere meanwhile; a window manager that gives it none lets it go later.
+    if (_keyboard_held)
+        _keyboard_return_timer->start();
 }
 
 void CaptureFrame::_return_keyboard()

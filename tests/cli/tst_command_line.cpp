@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "capture_metadata.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
 
@@ -40,15 +41,6 @@ struct Run
 QStringList file_names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QString box_text(const QRect &box)
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(box.x())
-        .arg(box.y())
-        .arg(box.width())
-        .arg(box.height());
 }
 
 } // namespace
@@ -190,7 +182,7 @@ void TestCommandLine::saves_box()
     const QString store_before = settings_text();
     const QStringList before = QDir(_folder).exists() ? file_names(_folder) : QStringList();
 
-    const Run result = run({QStringLiteral("--capture"), box_text(box)});
+    const Run result = run({QStringLiteral("--capture"), region_text(box)});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QCOMPARE(result.windows_mapped, 0);
 
@@ -210,7 +202,7 @@ void TestCommandLine::saves_box()
     QCOMPARE(saved.size(), box.size());
     const QString difference = first_difference(saved, expected_capture(_desktop, box, _screens));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(saved.text(QStringLiteral("Capture Region")), box_text(box));
+    QCOMPARE(saved.text(QStringLiteral("Capture Region")), region_text(box));
     QCOMPARE(saved.text(QStringLiteral("Software")), QStringLiteral("Quendrix"));
     QVERIFY(!saved.text(QStringLiteral("Creation Time")).isEmpty());
 
@@ -225,7 +217,7 @@ void TestCommandLine::output_file()
     const QRect box(1100, 50, 333, 222);
     const QString path = QDir(_work.path()).filePath(QStringLiteral("given/name.png"));
     const Run result =
-        run({QStringLiteral("--capture"), box_text(box), QStringLiteral("--output"), path});
+        run({QStringLiteral("--capture"), region_text(box), QStringLiteral("--output"), path});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QCOMPARE(result.windows_mapped, 0);
     QCOMPARE(QString::fromLocal8Bit(result.out), path + QLatin1Char('\n'));
@@ -264,7 +256,7 @@ void TestCommandLine::output_to_stdout_through_a_pipe()
     // A shell pipe into a PNG decoder, as a script would use it.
     const QString pipeline = QStringLiteral("set -o pipefail; \"$0\" --capture %1 --output - | "
                                             "convert png:- -depth 8 rgb:-")
-                                 .arg(box_text(box));
+                                 .arg(region_text(box));
     const Run result = run({QStringLiteral("-c"), pipeline, QStringLiteral(QUENDRIX_PROGRAM)},
                            QStringLiteral("bash"));
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));

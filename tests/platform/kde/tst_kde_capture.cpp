@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "capture_frame.h"
+#include "capture_metadata.h"
 #include "control_panel.h"
 #include "grab_failure.h"
 #include "messages.h"
@@ -50,15 +51,6 @@ QString difference_from(const QImage &saved, const QImage &logical)
     return QString();
 }
 
-QString box_argument(const QRect &box)
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(box.x())
-        .arg(box.y())
-        .arg(box.width())
-        .arg(box.height());
-}
-
 // Runs xdotool with arguments; false when it failed.
 bool xdotool(const QStringList &arguments)
 {
@@ -90,8 +82,8 @@ struct Run
 Run capture_with(const QString &program, const QRect &box, const QString &path)
 {
     QProcess process;
-    process.start(program, {QStringLiteral("--capture"), box_argument(box),
-                            QStringLiteral("--output"), path});
+    process.start(
+        program, {QStringLiteral("--capture"), region_text(box), QStringLiteral("--output"), path});
     Run run;
     if (!process.waitForFinished(30000))
         return run;

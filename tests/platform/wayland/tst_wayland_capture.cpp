@@ -16,6 +16,7 @@
 
 #include "app_constants.h"
 #include "capture_frame.h"
+#include "capture_metadata.h"
 #include "control_panel.h"
 #include "messages.h"
 #include "platform_choice.h"
@@ -250,11 +251,8 @@ void TestWaylandCapture::command_line_capture()
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
-    program.start(
-        QStringLiteral(QUENDRIX_PROGRAM),
-        {QStringLiteral("--capture"),
-         QStringLiteral("%1,%2,%3,%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()),
-         QStringLiteral("--output"), path});
+    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"), region_text(box),
+                                                     QStringLiteral("--output"), path});
     QVERIFY(program.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,

@@ -14,6 +14,7 @@
 
 #include "app_constants.h"
 #include "capture_frame.h"
+#include "capture_metadata.h"
 #include "platform_choice.h"
 #include "screen_grabber.h"
 #include "support/root_background.h"
@@ -97,11 +98,8 @@ void TestX11ServerChoice::command_line_captures_the_root()
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("cli.png"));
     QProcess program;
-    program.start(
-        QStringLiteral(QUENDRIX_PROGRAM),
-        {QStringLiteral("--capture"),
-         QStringLiteral("%1,%2,%3,%4").arg(BOX.x()).arg(BOX.y()).arg(BOX.width()).arg(BOX.height()),
-         QStringLiteral("--output"), path});
+    program.start(QStringLiteral(QUENDRIX_PROGRAM), {QStringLiteral("--capture"), region_text(BOX),
+                                                     QStringLiteral("--output"), path});
     QVERIFY(program.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
