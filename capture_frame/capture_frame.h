@@ -163,6 +163,9 @@ private:
     void _report(const CaptureOutcome &outcome);
     // From the hide until the frame has the focus again, no key leaves the program.
     void _hold_keyboard();
+    // The same in two steps: asked for at once, the answer read when the program would wait.
+    void _ask_for_keyboard_hold();
+    void _take_keyboard_hold_answer();
     // Once the frame has the focus again, or after a limit.
     void _return_keyboard_with_focus();
     void _return_keyboard();
@@ -220,6 +223,7 @@ private:
     std::unique_ptr<ScreenGrabber> _grabber;
     SettledGrab *_settle = nullptr;
     bool _keyboard_held = false;
+    bool _keyboard_hold_asked = false;
     QTimer *_keyboard_return_timer = nullptr;
     // Null where Qt's own moves hold.
     std::unique_ptr<WindowPlacer> _placer;

@@ -12,6 +12,7 @@
 #include "app_constants.h"
 #include "compositor_watch.h"
 #include "control_panel.h"
+#include "exact_single_shot.h"
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
 #include "messages.h"
@@ -40,11 +41,16 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (_capture_in_progress)
         return;
     _capture_in_progress = true;
+    // Before the windows go, so that no key typed from now on reaches another program; asked
+    // first, so that the answer comes with the position's and both take one wait.
+    _ask_for_keyboard_hold();
     // The window system's word on where the frame is, not Qt's: a window manager may
     // have refused the asked position, a compositor may have placed the window itself.
     const QWindow *handle = windowHandle();
     const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
     if (!position) {
+        _take_keyboard_hold_answer();
+        _return_keyboard();
         _capture_in_progress = false;
         _report(capture_failure(_destination(target).kind,
                                 messages::position_unknown(QGuiApplication::platformName())));
@@ -65,18 +71,17 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (_panel)
         watched |= _panel->frameGeometry();
     watched &= _virtual_geometry();
-    // Before the windows go, so that no key typed from now on reaches another program.
-    _hold_keyboard();
     if (_panel)
         _panel->hide();
     hide();
     QApplication::processEvents();
+    _take_keyboard_hold_answer();
     const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
-    // Precise: a coarse timer may fire a few per cent late, which is all the capture's own time
-    // at small sizes.
-    QTimer::singleShot(
-        CAPTURE_DELAY_MS, Qt::PreciseTimer, this,
-        [this, rect, watched, target, limit] { _grab_when_still(rect, watched, target, limit); });
+    // Exact: a timer even a millisecond late is a third of the capture's own time at small
+    // sizes.
+    exact_single_shot(CAPTURE_DELAY_MS, this, [this, rect, watched, target, limit] {
+        _grab_when_still(rect, watched, target, limit);
+    });
 }
 
 void CaptureFrame::_grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
@@ -121,9 +126,25 @@ void CaptureFrame::_show_after_capture()
 
 void CaptureFrame::_hold_keyboard()
 {
+    _ask_for_keyboard_hold();
+    _take_keyboard_hold_answer();
+}
+
+void CaptureFrame::_ask_for_keyboard_hold()
+{
     _keyboard_return_timer->stop();
-    if (!_keyboard_held)
-        _keyboard_held = hold_keyboard(windowHandle());
+    if (_keyboard_held || _keyboard_hold_asked)
+        return;
+    ask_for_keyboard_hold(windowHandle());
+    _keyboard_hold_asked = true;
+}
+
+void CaptureFrame::_take_keyboard_hold_answer()
+{
+    if (!_keyboard_hold_asked)
+        return;
+    _keyboard_hold_asked = false;
+    _keyboard_held = keyboard_hold_answer();
 }
 
 void CaptureFrame::_return_keyboard_with_focus()

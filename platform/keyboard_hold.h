@@ -12,5 +12,11 @@
 // way), and the capture goes on without.
 bool hold_keyboard(const QWindow *window);
 
+// The same in two steps, so that the window system can answer while the program goes on (hides
+// its windows): the hold is asked for at once, ahead of everything the program asks after it,
+// and the answer, what hold_keyboard returns, is read later. Every ask takes one answer.
+void ask_for_keyboard_hold(const QWindow *window);
+bool keyboard_hold_answer();
+
 // Gives the keyboard back; nothing when it isn't held.
 void release_keyboard();

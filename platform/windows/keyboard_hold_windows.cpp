@@ -11,6 +11,23 @@ bool hold_keyboard(const QWindow *window)
            win32::hold_keyboard(std::uintptr_t(window->winId()));
 }
 
+namespace {
+
+bool answer = false;
+
+} // namespace
+
+void ask_for_keyboard_hold(const QWindow *window)
+{
+    // The hook is in place at once: there is no answer to wait for.
+    answer = hold_keyboard(window);
+}
+
+bool keyboard_hold_answer()
+{
+    return answer;
+}
+
 void release_keyboard()
 {
     win32::release_keyboard();

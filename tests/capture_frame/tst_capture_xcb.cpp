@@ -3,6 +3,7 @@
 // once on one screen and once on a wide screen split into two monitors
 // (QUENDRIX_TEST_MONITORS=2).
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -62,6 +63,19 @@ QStringList entries(const QString &dir)
     return QDir(dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Starts a deadline of the capture's wait when the frame is hidden.
+class HideWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            since_hide = QDeadlineTimer(CAPTURE_DELAY_MS, Qt::PreciseTimer);
+        return QObject::eventFilter(watched, event);
+    }
+    QDeadlineTimer since_hide;
+};
 
 } // namespace
 
@@ -251,8 +265,12 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     QVERIFY(show_frame(QPoint(401, 301), QSize(64, 50)));
     const QImage picture = pattern_image(QSize(64, 50));
     bool windows_visible_at_grab = false;
+    HideWatch hidden;
+    _frame->installEventFilter(&hidden);
+    bool wait_over_at_grab = false;
     auto fake = std::make_unique<FakeGrabber>([&](const QRect &) {
         windows_visible_at_grab = _frame->isVisible() || _frame->panel()->isVisible();
+        wait_over_at_grab = hidden.since_hide.hasExpired();
         return GrabResult{picture};
     });
     FakeGrabber *grabber = fake.get();
@@ -268,6 +286,8 @@ void TestCaptureXcb::rectangle_taken_at_trigger()
     QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(grabber->boxes, QList<QRect>{QRect(404, 304, 64, 50)});
     QVERIFY(!windows_visible_at_grab);
+    // The grab never comes sooner than the whole wait after the frame went.
+    QVERIFY(wait_over_at_grab);
     QVERIFY(windows_back());
     const QString difference =
         first_difference(QImage(QDir(_out->path()).filePath(STAMP + ".png")), picture);
