@@ -147,10 +147,15 @@ private:
     bool _imposed_move(const QMoveEvent *event) const;
     bool _larger_than_screen() const;
 
-    // A capture, in the order it runs: the trigger takes the rectangle and hides the windows,
-    // the timer has the capture unit grab and save or copy, the windows come back and the bar
-    // tells the outcome.
+    // A capture, in the order it runs: the trigger asks where the frame is and hides the
+    // windows, after the wait the rectangle is taken from that answer and the capture unit grabs
+    // and saves or copies, the windows come back and the bar tells the outcome.
     void _start_capture(CaptureTarget target);
+    // After the wait: the interior's rectangle, from where the window system held the frame at
+    // the trigger (position; Qt held it at asked_at) and what the windows covered then (with the
+    // bar's place).
+    void _grab_where_shown(const std::optional<QPoint> &position, QPoint asked_at, const QRect &bar,
+                           CaptureTarget target, QDeadlineTimer limit);
     // Under a compositor the grab waits, until limit at most, for watched to be still.
     void _grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
                           QDeadlineTimer limit);

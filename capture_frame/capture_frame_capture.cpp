@@ -16,6 +16,7 @@
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
 #include "messages.h"
+#include "platform_choice.h"
 #include "screen_capture.h"
 #include "screen_grabber.h"
 #include "settled_grab.h"
@@ -41,22 +42,46 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     if (_capture_in_progress)
         return;
     _capture_in_progress = true;
-    // Before the windows go, so that no key typed from now on reaches another program; asked
-    // first, so that the answer comes with the position's and both take one wait.
-    _ask_for_keyboard_hold();
-    // The window system's word on where the frame is, not Qt's: a window manager may
-    // have refused the asked position, a compositor may have placed the window itself.
-    const QWindow *handle = windowHandle();
-    const std::optional<QPoint> position = handle ? window_system_position(handle) : pos();
-    if (!position) {
-        _take_keyboard_hold_answer();
-        _return_keyboard();
+    if (!knows_window_position(QGuiApplication::platformName())) {
         _capture_in_progress = false;
         _report(capture_failure(_destination(target).kind,
                                 messages::position_unknown(QGuiApplication::platformName())));
         return;
     }
-    if (*position != geometry().topLeft()) {
+    // Before the windows go, so that no key typed from now on reaches another program.
+    _ask_for_keyboard_hold();
+    // The window system's word on where the frame is, not Qt's: a window manager may
+    // have refused the asked position, a compositor may have placed the window itself. Asked
+    // before the hide and read after the wait, so that no answer is waited for.
+    const QWindow *handle = windowHandle();
+    const PositionAnswer position =
+        handle ? ask_window_system_position(handle)
+               : PositionAnswer([at = pos()] { return std::optional<QPoint>(at); });
+    const QPoint asked_at = geometry().topLeft();
+    const QRect bar = _panel ? _panel->frameGeometry() : QRect();
+    if (_panel)
+        _panel->hide();
+    hide();
+    QApplication::processEvents();
+    const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
+    // Exact: a timer even a millisecond late is a third of the capture's own time at small
+    // sizes.
+    exact_single_shot(CAPTURE_DELAY_MS, this, [this, position, asked_at, bar, target, limit] {
+        _take_keyboard_hold_answer();
+        _grab_where_shown(position(), asked_at, bar, target, limit);
+    });
+}
+
+void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position, QPoint asked_at,
+                                     const QRect &bar, CaptureTarget target, QDeadlineTimer limit)
+{
+    if (!position) {
+        _show_after_capture();
+        _report(capture_failure(_destination(target).kind,
+                                messages::position_unknown(QGuiApplication::platformName())));
+        return;
+    }
+    if (*position != asked_at) {
         // Qt follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
         {
@@ -66,22 +91,9 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         _save_settings();
     }
     const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
-    // Where a compositor may still be painting the windows after they are hidden.
-    QRect watched(*position, size());
-    if (_panel)
-        watched |= _panel->frameGeometry();
-    watched &= _virtual_geometry();
-    if (_panel)
-        _panel->hide();
-    hide();
-    QApplication::processEvents();
-    _take_keyboard_hold_answer();
-    const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
-    // Exact: a timer even a millisecond late is a third of the capture's own time at small
-    // sizes.
-    exact_single_shot(CAPTURE_DELAY_MS, this, [this, rect, watched, target, limit] {
-        _grab_when_still(rect, watched, target, limit);
-    });
+    // Where a compositor may still be painting the windows after they were hidden.
+    const QRect watched = (QRect(*position, size()) | bar) & _virtual_geometry();
+    _grab_when_still(rect, watched, target, limit);
 }
 
 void CaptureFrame::_grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
@@ -158,6 +170,7 @@ void CaptureFrame::_return_keyboard_with_focus()
 void CaptureFrame::_return_keyboard()
 {
     _keyboard_return_timer->stop();
+    _take_keyboard_hold_answer();
     if (!_keyboard_held)
         return;
     _keyboard_held = false;

@@ -6,12 +6,25 @@
 
 std::optional<QPoint> window_system_position(const QWindow *window)
 {
+    return ask_window_system_position(window)();
+}
+
+PositionAnswer ask_window_system_position(const QWindow *window)
+{
     const QString platform = QGuiApplication::platformName();
     // A Wayland client never learns where the compositor put it.
     if (!knows_window_position(platform))
-        return std::nullopt;
-    if (const auto position = native_window_position(platform, window->winId()))
-        return position;
+        return [] { return std::optional<QPoint>(); };
     // Platforms without a window system of their own (offscreen) hold what was asked.
-    return window->framePosition();
+    const QPoint asked = window->framePosition();
+    return [native = ask_native_window_position(platform, window->winId()), asked] {
+        if (const std::optional<QPoint> position = native())
+            return position;
+        return std::optional<QPoint>(asked);
+    };
+}
+
+std::optional<QPoint> native_window_position(const QString &platform_name, WId window)
+{
+    return ask_native_window_position(platform_name, window)();
 }
