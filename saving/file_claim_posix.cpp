@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -61,21 +62,29 @@ bool claim_through_placeholder(const QString &temp_path, const QString &final_pa
 }
 
 // What the umask is, read where Linux shows it: setting it to learn it would change it for
-// every thread of the process for a moment.
+// every thread of the process for a moment. Read with plain calls: through QFile the file's
+// look-ups cost as much as the rest of a small capture's save.
 std::optional<mode_t> current_umask()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    const int descriptor = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
         return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (!line.startsWith("Umask:"))
-            continue;
-        bool ok = false;
-        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-        if (ok)
-            return mode_t(mask & 0777);
-    }
-    return std::nullopt;
+    char status[8192];
+    size_t size = 0;
+    ssize_t got = 0;
+    while (size < sizeof status - 1 &&
+           (got = ::read(descriptor, status + size, sizeof status - 1 - size)) > 0)
+        size += size_t(got);
+    ::close(descriptor);
+    status[size] = '\0';
+    const char *line = std::strstr(status, "\nUmask:");
+    if (!line)
+        return std::nullopt;
+    char *end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7)
+        return std::nullopt;
+    return mode_t(mask & 0777);
 }
 
 } // namespace
