@@ -21,6 +21,7 @@
 #include "desktop_backdrop.h"
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
+#include "native_fill.h"
 #include "platform_choice.h"
 #include "popup_key_guard.h"
 #include "screen_grabber.h"
@@ -219,28 +220,45 @@ QRegion CaptureFrame::_on_screen_region_at(QPoint top_left) const
     return shown & rect();
 }
 
+QPaintEngine *CaptureFrame::paintEngine() const
+{
+    // Qt's painters paint into its own copy of the window; where the frame paints on the
+    // screen itself it fills through the window system, and neither asks the widget for one.
+    return nullptr;
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
     // The largest frame has a gigabyte of pixels, and a screen shows a few of them.
-    painter.setClipRegion(event->region() & _on_screen_region());
-
+    const QRegion painted = event->region() & _on_screen_region();
     // Alpha 1, not 0: a fully transparent interior would let the mouse through, and the frame
     // is dragged by its interior. Without a compositor nothing blends it with the desktop, so
     // the frame paints the desktop's picture itself.
     const QRect interior =
         rect().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
+    const QColor see_through(0, 0, 0, 1);
+    const QColor red(QStringLiteral("#ff2d2d"));
+    // Straight to the screen (see _match_window_to_compositor); a render into an image still
+    // comes through a painter.
+    if (testAttribute(Qt::WA_PaintOnScreen) && !redirected(nullptr) && !sharedPainter()) {
+        fill_natively(windowHandle(), painted & interior, see_through);
+        fill_natively(windowHandle(), painted - interior, red);
+        return;
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRegion(painted);
     if (_shows_backdrop()) {
         _backdrop->paint(&painter, interior, interior.translated(geometry().topLeft()));
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 1));
+        painter.setBrush(see_through);
         painter.drawRect(interior);
     }
 
     // The miter join paints the outermost corner pixels that the default bevel join leaves out.
-    QPen pen(QColor(QStringLiteral("#ff2d2d")), BORDER_WIDTH);
+    QPen pen(red, BORDER_WIDTH);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

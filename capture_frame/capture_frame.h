@@ -103,6 +103,7 @@ signals:
     void capture_finished(bool ok, const QString &message);
 
 protected:
+    QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -9,6 +9,7 @@
 #include "compositor_watch.h"
 #include "control_panel.h"
 #include "desktop_backdrop.h"
+#include "native_fill.h"
 #include "screen_grabber.h"
 
 bool CaptureFrame::_shows_backdrop() const
@@ -31,6 +32,10 @@ void CaptureFrame::_match_window_to_compositor()
     if (made)
         destroy();
     setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // Qt clears and sends its whole copy of a window with an alpha channel at each paint: a
+    // gigabyte at the largest frame, seconds in which the program answers nothing. Filled
+    // through the window system, only what the screens show is touched.
+    setAttribute(Qt::WA_PaintOnScreen, translucent && can_fill_natively());
     if (made) {
         winId();
         // The bar stays the frame's tool window, kept above it.
