@@ -59,9 +59,11 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         }
         _save_settings();
     }
-    const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
+    // Where the window is a part of the frame, the frame reaches past it by the offset.
+    const QPoint frame_corner = *position - _window_offset;
+    const QRect rect = frame_geometry::capture_rect(frame_corner, _capture_width, _capture_height);
     // Where a compositor may still be painting the windows after they are hidden.
-    QRect watched(*position, size());
+    QRect watched(frame_corner, frame_rect().size());
     if (_panel)
         watched |= _panel->frameGeometry();
     watched &= _virtual_geometry();

@@ -1,15 +1,21 @@
 // The frame under a real compositing manager, which blends its see-through interior with the
 // desktop: what the screen shows of it, at the largest size too, and what painting costs the
 // program's memory there.
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
 #include <memory>
 
+#include "app_constants.h"
 #include "capture_frame.h"
 #include "compositor_watch.h"
 #include "control_panel.h"
@@ -43,6 +49,7 @@ private slots:
     void cleanupTestCase();
     void screen_shows_ring_and_desktop_data();
     void screen_shows_ring_and_desktop();
+    void frame_past_the_edge();
 
 private:
     // Empty where the screen shows the frame at geometry (the 3-pixel ring red, the interior the
@@ -139,17 +146,80 @@ void TestFramePaintCompositorXcb::screen_shows_ring_and_desktop()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
-    QCOMPARE(frame.size(), first + QSize(6, 6));
-    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame.geometry(), frame.panel()->frameGeometry()),
-                              QString(), 10000);
+    const QRect frame_rect(place, first + QSize(6, 6));
+    QCOMPARE(frame.frame_rect(), frame_rect);
+    // The window is the part of the frame that the screen shows.
+    QCOMPARE(frame.geometry(), frame_rect & _desktop.rect());
+    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame_rect, frame.panel()->frameGeometry()), QString(),
+                              10000);
     // Painted through a copy of the whole window, the largest frame would hold a gigabyte.
     const qint64 grown = resident_bytes() - before;
     QVERIFY2(grown < 256 * 1024 * 1024,
              qPrintable(QStringLiteral("%1 MB more in memory").arg(grown >> 20)));
 
     frame.set_capture_size(second.width(), second.height(), QStringLiteral("custom"));
-    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame.geometry(), frame.panel()->frameGeometry()),
+    QCOMPARE(frame.frame_rect(), QRect(place, second + QSize(6, 6)));
+    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame.frame_rect(), frame.panel()->frameGeometry()),
                               QString(), 10000);
+}
+
+void TestFramePaintCompositorXcb::frame_past_the_edge()
+{
+    // The window is the part of the frame that the screen shows: the mouse, the store and the
+    // capture still deal in the whole frame.
+    IsolatedSettings store;
+    store.write_raw("[General]\nwidth=800\nheight=400\nx=-60\ny=100\nsizeMode=custom\n");
+    CaptureFrame frame;
+    QTRY_VERIFY_WITH_TIMEOUT(frame.compositor_watch()->active(), 10000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
+    QCOMPARE(frame.frame_rect(), QRect(-60, 100, 806, 406));
+    QCOMPARE(frame.geometry(), QRect(0, 100, 746, 406));
+    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame.frame_rect(), frame.panel()->frameGeometry()),
+                              QString(), 10000);
+
+    const auto mouse = [&frame](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(global - frame.geometry().topLeft()), QPointF(global),
+                          Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &event);
+    };
+    // A drag by the interior.
+    mouse(QEvent::MouseButtonPress, QPoint(100, 300), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(0, 320), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(0, 320), Qt::NoButton);
+    QCOMPARE(frame.frame_rect(), QRect(-160, 120, 806, 406));
+    QCOMPARE(frame.geometry(), QRect(0, 120, 646, 406));
+    QCOMPARE(frame.capture_width(), 800);
+    QTRY_COMPARE(store.stored(QStringLiteral("x")), QStringLiteral("-160"));
+    QCOMPARE(store.stored(QStringLiteral("y")), QStringLiteral("120"));
+    // The right edge, where the window's own right edge is the frame's.
+    const QPoint right_edge(frame.frame_rect().right(), 300);
+    mouse(QEvent::MouseButtonPress, right_edge, Qt::LeftButton);
+    mouse(QEvent::MouseMove, right_edge + QPoint(40, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, right_edge + QPoint(40, 0), Qt::NoButton);
+    QCOMPARE(frame.frame_rect(), QRect(-160, 120, 846, 406));
+    QCOMPARE(frame.capture_width(), 840);
+    QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame.frame_rect(), frame.panel()->frameGeometry()),
+                              QString(), 10000);
+
+    // The capture is the box inside the whole frame's border, black where no screen is.
+    QTemporaryDir out;
+    frame.set_output_folder(out.path());
+    frame.activateWindow();
+    QTRY_VERIFY(frame.isActiveWindow());
+    QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+    frame.capture();
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
+    QCOMPARE(files.size(), 1);
+    const QImage saved(QDir(out.path()).filePath(files.first()), "PNG");
+    const QRect box(-160 + BORDER_WIDTH, 120 + BORDER_WIDTH, 840, 400);
+    QCOMPARE(saved.size(), box.size());
+    QCOMPARE(first_difference(saved, expected_capture(_desktop, box, screen_geometries())),
+             QString());
+    QCOMPARE(frame.frame_rect(), QRect(-160, 120, 846, 406));
 }
 
 QTEST_MAIN(TestFramePaintCompositorXcb)
