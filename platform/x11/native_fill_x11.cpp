@@ -1,6 +1,6 @@
 #include "native_fill.h"
+#include "toolkit_connection.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -9,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-xcb_connection_t *toolkit_connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The protocol's coordinates are 16 bits: the parts of a larger window that a screen can show
 // lie within them, and the rest is clipped away first.

@@ -3,7 +3,6 @@
 // program's memory there.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -22,23 +21,6 @@
 #include "screen_grabber.h"
 #include "support/root_background.h"
 #include "support/test_support.h"
-
-namespace {
-
-// What the process holds in memory now, shared pages (a shared-memory backing store) included.
-qint64 resident_bytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-} // namespace
 
 class TestFramePaintCompositorXcb : public QObject
 {
@@ -142,7 +124,7 @@ void TestFramePaintCompositorXcb::screen_shows_ring_and_desktop()
                         .toUtf8());
     CaptureFrame frame;
     QTRY_VERIFY_WITH_TIMEOUT(frame.compositor_watch()->active(), 10000);
-    const qint64 before = resident_bytes();
+    const qint64 before = status_kib("VmRSS") * 1024;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(QTest::qWaitForWindowExposed(frame.panel()));
@@ -153,7 +135,7 @@ void TestFramePaintCompositorXcb::screen_shows_ring_and_desktop()
     QTRY_COMPARE_WITH_TIMEOUT(_shown_wrongly(frame_rect, frame.panel()->frameGeometry()), QString(),
                               10000);
     // Painted through a copy of the whole window, the largest frame would hold a gigabyte.
-    const qint64 grown = resident_bytes() - before;
+    const qint64 grown = status_kib("VmRSS") * 1024 - before;
     QVERIFY2(grown < 256 * 1024 * 1024,
              qPrintable(QStringLiteral("%1 MB more in memory").arg(grown >> 20)));
 
