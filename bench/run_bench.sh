@@ -2,7 +2,7 @@
 # Runs the benchmarks on the current X display (make bench gives it an Xvfb of its own): the
 # capture path and the command line against scrot, the frame's capture against scrot, then
 # start-up and idle wake-ups of the program against a bare Qt window, then start-up and Escape
-# at the largest frame, bare and under openbox.
+# at the largest frame, bare, under openbox, and under openbox with a compositor.
 #   bench/run_bench.sh <build>/bench/quendrix_bench
 set -eu
 bench=$(realpath "$1")
@@ -24,4 +24,12 @@ if command -v openbox >/dev/null 2>&1; then
     sleep 1
     echo "Under openbox:"
     /usr/bin/python3 "$here/huge_frame.py" "$bench_dir/../quendrix"
+    if command -v xcompmgr >/dev/null 2>&1; then
+        xcompmgr >/dev/null 2>&1 &
+        compositor=$!
+        trap 'kill "$compositor" "$window_manager" 2>/dev/null' EXIT
+        sleep 1
+        echo "Under openbox and xcompmgr:"
+        /usr/bin/python3 "$here/huge_frame.py" "$bench_dir/../quendrix"
+    fi
 fi

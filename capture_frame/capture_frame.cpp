@@ -21,6 +21,7 @@
 #include "desktop_backdrop.h"
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
+#include "native_fill.h"
 #include "platform_choice.h"
 #include "popup_key_guard.h"
 #include "screen_grabber.h"
@@ -63,7 +64,11 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr), _placer(create_w
 
     // Only what a screen shows is painted: a screen that comes or changes may show more.
     const auto follow_screen = [this](QScreen *screen) {
-        connect(screen, &QScreen::geometryChanged, this, [this] { update(_on_screen_region()); });
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            _fit_window_to_frame(frame_rect());
+            update(_on_screen_region());
+        });
+        _fit_window_to_frame(frame_rect());
         update(_on_screen_region());
     };
     for (QScreen *screen : QGuiApplication::screens())
@@ -137,8 +142,8 @@ void CaptureFrame::_resize_window()
 {
     const QScopedValueRollback guard(_programmatic_geometry, true);
     const QSize outer(_capture_width + BORDERS, _capture_height + BORDERS);
-    _backdrop_before_cover(QRect(pos(), outer));
-    resize(outer);
+    _backdrop_before_cover(QRect(pos() - _window_offset, outer));
+    _resize_frame(outer);
 }
 
 void CaptureFrame::set_capture_size(int width, int height, const QString &mode)
@@ -219,33 +224,50 @@ QRegion CaptureFrame::_on_screen_region_at(QPoint top_left) const
     return shown & rect();
 }
 
+QPaintEngine *CaptureFrame::paintEngine() const
+{
+    // Qt's painters paint into its own copy of the window; where the frame paints on the
+    // screen itself it fills through the window system, and neither asks the widget for one.
+    return nullptr;
+}
+
 void CaptureFrame::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
     // The largest frame has a gigabyte of pixels, and a screen shows a few of them.
-    painter.setClipRegion(event->region() & _on_screen_region());
-
+    const QRegion painted = event->region() & _on_screen_region();
     // Alpha 1, not 0: a fully transparent interior would let the mouse through, and the frame
     // is dragged by its interior. Without a compositor nothing blends it with the desktop, so
     // the frame paints the desktop's picture itself.
-    const QRect interior =
-        rect().adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
+    const QRect frame(-_window_offset, frame_rect().size());
+    const QRect interior = frame.adjusted(BORDER_WIDTH, BORDER_WIDTH, -BORDER_WIDTH, -BORDER_WIDTH);
+    const QColor see_through(0, 0, 0, 1);
+    const QColor red(QStringLiteral("#ff2d2d"));
+    // Straight to the screen (see _match_window_to_compositor); a render into an image still
+    // comes through a painter.
+    if (testAttribute(Qt::WA_PaintOnScreen) && !redirected(nullptr) && !sharedPainter()) {
+        fill_natively(windowHandle(), painted & interior, see_through);
+        fill_natively(windowHandle(), painted - interior, red);
+        return;
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRegion(painted);
     if (_shows_backdrop()) {
         _backdrop->paint(&painter, interior, interior.translated(geometry().topLeft()));
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 1));
+        painter.setBrush(see_through);
         painter.drawRect(interior);
     }
 
     // The miter join paints the outermost corner pixels that the default bevel join leaves out.
-    QPen pen(QColor(QStringLiteral("#ff2d2d")), BORDER_WIDTH);
+    QPen pen(red, BORDER_WIDTH);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const int inset = BORDER_WIDTH / 2;
-    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+    painter.drawRect(frame.adjusted(inset, inset, -inset - 1, -inset - 1));
 }
 
 void CaptureFrame::changeEvent(QEvent *event)
@@ -311,7 +333,7 @@ QScreen *CaptureFrame::_capture_screen() const
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return QGuiApplication::primaryScreen();
-    return screens.at(frame_geometry::capture_screen_index(frameGeometry(), screen_geometries()));
+    return screens.at(frame_geometry::capture_screen_index(frame_rect(), screen_geometries()));
 }
 
 void CaptureFrame::position_control_bar()
@@ -323,7 +345,7 @@ void CaptureFrame::position_control_bar()
         return;
     _panel->fit_notification(screen->availableGeometry().width());
     _panel->take_preferred_size();
-    const QPoint place = frame_geometry::control_bar_position(frameGeometry(), _panel->size(),
+    const QPoint place = frame_geometry::control_bar_position(frame_rect(), _panel->size(),
                                                               screen->availableGeometry());
     _backdrop_before_cover(QRect(place, _panel->frameGeometry().size()));
     _panel->move(place);
@@ -345,7 +367,7 @@ void CaptureFrame::moveEvent(QMoveEvent *event)
     position_control_bar();
     if (!_programmatic_geometry) {
         if (!_imposed_move(event))
-            _user_position = pos();
+            _user_position = pos() - _window_offset;
         _settings_save_timer->start();
     }
     // The picture stays where the desktop is; the interior shows another part of it now.
@@ -368,8 +390,8 @@ void CaptureFrame::resizeEvent(QResizeEvent *event)
     const bool users =
         !_programmatic_geometry &&
         (!event->spontaneous() || window_system_runs_user_resizes(QGuiApplication::platformName()));
-    const int actual_width = std::max(MIN_CAPTURE_SIZE, width() - BORDERS);
-    const int actual_height = std::max(MIN_CAPTURE_SIZE, height() - BORDERS);
+    const int actual_width = std::max(MIN_CAPTURE_SIZE, frame_rect().width() - BORDERS);
+    const int actual_height = std::max(MIN_CAPTURE_SIZE, frame_rect().height() - BORDERS);
     if (users && (actual_width != _capture_width || actual_height != _capture_height)) {
         _capture_width = actual_width;
         _capture_height = actual_height;

@@ -83,6 +83,10 @@ public:
     const QTimer *settings_save_timer() const { return _settings_save_timer; }
     bool taskbar_style_configured() const { return _taskbar_style_configured; }
     const QList<QShortcut *> &shortcuts() const { return _shortcuts; }
+    // The frame's rectangle on the desktop, its border included. Its window is the same, except
+    // where the frame is filled on the screen itself and reaches past the screens: the window
+    // is then only the part of it they can show.
+    QRect frame_rect() const;
     // The bar; none before create_control_bar.
     ControlPanel *panel() const { return _panel; }
 
@@ -103,6 +107,7 @@ signals:
     void capture_finished(bool ok, const QString &message);
 
 protected:
+    QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -120,6 +125,14 @@ private:
     enum class CaptureTarget { File, Clipboard };
 
     void _create_shortcuts();
+    // Whether the window may be a part of the frame.
+    bool _clips_window() const;
+    // Every move and resize of the frame: the window takes the part of it that it needs.
+    void _set_frame_rect(const QRect &frame);
+    void _move_frame(QPoint top_left);
+    void _resize_frame(QSize size);
+    // The window made anew, or the screens changed: the frame stays where it is.
+    void _fit_window_to_frame(const QRect &frame);
     void _resize_window();
     // Shows the capture size, the mode and the folder on the bar, once it exists: after every
     // change of any of them.
@@ -151,10 +164,17 @@ private:
     // windows, after the wait the rectangle is taken from that answer and the capture unit grabs
     // and saves or copies, the windows come back and the bar tells the outcome.
     void _start_capture(CaptureTarget target);
-    // After the wait: the interior's rectangle, from where the window system held the frame at
-    // the trigger (position; Qt held it at asked_at) and what the windows covered then (with the
-    // bar's place).
-    void _grab_where_shown(const std::optional<QPoint> &position, QPoint asked_at, const QRect &bar,
+    // The windows as the trigger found them, before it hid them.
+    struct ShownWindows
+    {
+        QPoint asked_at; // where Qt held the frame's window
+        QPoint window_offset;
+        QSize frame_size;
+        QRect bar; // the bar's place, null without one
+    };
+    // After the wait: the interior's rectangle, from where the window system held the frame's
+    // window at the trigger (position), and what the windows covered then.
+    void _grab_where_shown(const std::optional<QPoint> &position, const ShownWindows &shown,
                            CaptureTarget target, QDeadlineTimer limit);
     // Under a compositor the grab waits, until limit at most, for watched to be still.
     void _grab_when_still(const QRect &rect, const QRect &watched, CaptureTarget target,
@@ -211,6 +231,10 @@ private:
     QString _output_folder;
     QString _size_mode;
     MouseGesture _gesture;
+    // Where the window is a part of the frame: from the frame's top-left corner to the
+    // window's, and the frame's size.
+    QPoint _window_offset;
+    QSize _frame_size;
     // The frame's place as the user chose it, which the store keeps; a window manager may hold
     // a frame larger than the screen elsewhere.
     QPoint _user_position;

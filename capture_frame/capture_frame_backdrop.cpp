@@ -9,6 +9,7 @@
 #include "compositor_watch.h"
 #include "control_panel.h"
 #include "desktop_backdrop.h"
+#include "native_fill.h"
 #include "screen_grabber.h"
 
 bool CaptureFrame::_shows_backdrop() const
@@ -28,9 +29,15 @@ void CaptureFrame::_match_window_to_compositor()
         return;
     // The channel is chosen when the native window is made: a made one is made anew.
     const bool made = testAttribute(Qt::WA_WState_Created);
+    const QRect frame = frame_rect();
     if (made)
         destroy();
     setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // Qt clears and sends its whole copy of a window with an alpha channel at each paint: a
+    // gigabyte at the largest frame, seconds in which the program answers nothing. Filled
+    // through the window system, only what the screens show is touched.
+    setAttribute(Qt::WA_PaintOnScreen, translucent && can_fill_natively());
+    _fit_window_to_frame(frame);
     if (made) {
         winId();
         // The bar stays the frame's tool window, kept above it.
@@ -47,7 +54,7 @@ void CaptureFrame::_refresh_backdrop()
     // picture goes first, so that placing the bar reads nothing into it. At the first show the
     // bar is not made yet: its place is read before it comes up.
     _backdrop->clear();
-    QRegion covered(frameGeometry());
+    QRegion covered(frame_rect());
     if (_panel) {
         position_control_bar();
         covered |= _panel->frameGeometry();
@@ -61,7 +68,7 @@ void CaptureFrame::_backdrop_before_cover(const QRect &target)
     // bar beside a shown frame is about to come up where nothing was read for it yet.
     if (!isVisible() || !_shows_backdrop() || _backdrop->is_empty())
         return;
-    QRegion covered(frameGeometry());
+    QRegion covered(frame_rect());
     if (_panel && _panel->isVisible())
         covered |= _panel->frameGeometry();
     _backdrop->before_cover(target, covered);

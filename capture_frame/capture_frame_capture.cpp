@@ -57,8 +57,8 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     const PositionAnswer position =
         handle ? ask_window_system_position(handle)
                : PositionAnswer([at = pos()] { return std::optional<QPoint>(at); });
-    const QPoint asked_at = geometry().topLeft();
-    const QRect bar = _panel ? _panel->frameGeometry() : QRect();
+    const ShownWindows shown{geometry().topLeft(), _window_offset, frame_rect().size(),
+                             _panel ? _panel->frameGeometry() : QRect()};
     if (_panel)
         _panel->hide();
     hide();
@@ -66,14 +66,15 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
     // Exact: a timer even a millisecond late is a third of the capture's own time at small
     // sizes.
-    exact_single_shot(CAPTURE_DELAY_MS, this, [this, position, asked_at, bar, target, limit] {
+    exact_single_shot(CAPTURE_DELAY_MS, this, [this, position, shown, target, limit] {
         _take_keyboard_hold_answer();
-        _grab_where_shown(position(), asked_at, bar, target, limit);
+        _grab_where_shown(position(), shown, target, limit);
     });
 }
 
-void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position, QPoint asked_at,
-                                     const QRect &bar, CaptureTarget target, QDeadlineTimer limit)
+void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position,
+                                     const ShownWindows &shown, CaptureTarget target,
+                                     QDeadlineTimer limit)
 {
     if (!position) {
         _show_after_capture();
@@ -81,7 +82,7 @@ void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position, QPoi
                                 messages::position_unknown(QGuiApplication::platformName())));
         return;
     }
-    if (*position != asked_at) {
+    if (*position != shown.asked_at) {
         // Qt follows, so that the bar is placed and the real place stored; any window
         // decoration a window manager added keeps its offset.
         {
@@ -90,9 +91,11 @@ void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position, QPoi
         }
         _save_settings();
     }
-    const QRect rect = frame_geometry::capture_rect(*position, _capture_width, _capture_height);
+    // Where the window is a part of the frame, the frame reaches past it by the offset.
+    const QPoint frame_corner = *position - shown.window_offset;
+    const QRect rect = frame_geometry::capture_rect(frame_corner, _capture_width, _capture_height);
     // Where a compositor may still be painting the windows after they were hidden.
-    const QRect watched = (QRect(*position, size()) | bar) & _virtual_geometry();
+    const QRect watched = (QRect(frame_corner, shown.frame_size) | shown.bar) & _virtual_geometry();
     _grab_when_still(rect, watched, target, limit);
 }
 

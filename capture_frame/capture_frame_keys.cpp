@@ -59,13 +59,13 @@ void CaptureFrame::_nudge(int dx, int dy, bool resize)
         return;
     if (!resize) {
         // moveEvent makes the bar follow and starts the save timer, as for a drag.
-        _backdrop_before_cover(geometry().translated(dx, dy));
-        move(pos() + QPoint(dx, dy));
+        _backdrop_before_cover(frame_rect().translated(dx, dy));
+        _move_frame(frame_rect().topLeft() + QPoint(dx, dy));
         return;
     }
     // The top-left corner stays: only the right and bottom edges follow the keys.
     const EdgeSet edges{.right = dx != 0, .bottom = dy != 0};
     _apply_interactive_geometry(
-        frame_geometry::resized_geometry(geometry(), edges, QPoint(dx, dy)));
+        frame_geometry::resized_geometry(frame_rect(), edges, QPoint(dx, dy)));
     _settings_save_timer->start();
 }

@@ -8,7 +8,9 @@
 
 EdgeSet CaptureFrame::_hit_test_edges(QPoint position) const
 {
-    return hit_test_edges(position.x(), position.y(), width(), height(), RESIZE_MARGIN);
+    const QPoint in_frame = position + _window_offset;
+    return hit_test_edges(in_frame.x(), in_frame.y(), frame_rect().width(), frame_rect().height(),
+                          RESIZE_MARGIN);
 }
 
 bool CaptureFrame::nativeEvent(const QByteArray &event_type, void *message, qintptr *result)
@@ -38,11 +40,11 @@ void CaptureFrame::mousePressEvent(QMouseEvent *event)
         return;
     _gesture.resize_edges = _hit_test_edges(event->position().toPoint());
     if (!_gesture.resize_edges.empty()) {
-        _gesture.resize_start_geometry = geometry();
+        _gesture.resize_start_geometry = frame_rect();
         _gesture.resize_start_global = event->globalPosition().toPoint();
         _gesture.drag_offset.reset();
     } else {
-        _gesture.drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        _gesture.drag_offset = event->globalPosition().toPoint() - frame_rect().topLeft();
     }
     event->accept();
 }
@@ -55,8 +57,8 @@ void CaptureFrame::mouseMoveEvent(QMouseEvent *event)
         event->accept();
     } else if (_gesture.drag_offset && left_held) {
         const QPoint place = event->globalPosition().toPoint() - *_gesture.drag_offset;
-        _backdrop_before_cover(QRect(place, frameGeometry().size()));
-        move(place);
+        _backdrop_before_cover(QRect(place, frame_rect().size()));
+        _move_frame(place);
         event->accept();
     } else {
         _update_resize_cursor(event->position().toPoint());
@@ -114,7 +116,7 @@ void CaptureFrame::_resize_from_global(QPoint global_position)
 void CaptureFrame::_apply_interactive_geometry(const QRect &target)
 {
     _backdrop_before_cover(target);
-    setGeometry(target);
+    _set_frame_rect(target);
     _capture_width = target.width() - BORDERS;
     _capture_height = target.height() - BORDERS;
     _size_mode = SIZE_MODE_CUSTOM;

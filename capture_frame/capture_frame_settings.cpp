@@ -40,9 +40,9 @@ QPoint CaptureFrame::_position_to_store() const
     const QWindow *handle = windowHandle();
     if (isVisible() && handle) {
         if (const auto real = window_system_position(handle))
-            return *real - (geometry().topLeft() - pos());
+            return *real - (geometry().topLeft() - pos()) - _window_offset;
     }
-    return pos();
+    return pos() - _window_offset;
 }
 
 QRect CaptureFrame::_virtual_geometry() const
@@ -54,8 +54,8 @@ void CaptureFrame::_restore_position()
 {
     const QRect virtual_rect = _virtual_geometry();
     const QPoint stored = _settings.position(frame_geometry::first_run_position(virtual_rect));
-    move(frame_geometry::start_position(stored, virtual_rect));
-    _user_position = pos();
+    _move_frame(frame_geometry::start_position(stored, virtual_rect));
+    _user_position = pos() - _window_offset;
 }
 
 bool CaptureFrame::_larger_than_screen() const
@@ -64,7 +64,7 @@ bool CaptureFrame::_larger_than_screen() const
     if (!screen)
         return false;
     const QSize room = screen->geometry().size();
-    return frameGeometry().width() > room.width() || frameGeometry().height() > room.height();
+    return frame_rect().width() > room.width() || frame_rect().height() > room.height();
 }
 
 bool CaptureFrame::_imposed_move(const QMoveEvent *event) const

@@ -91,6 +91,22 @@ QRect resized_geometry(const QRect &start, EdgeSet edges, QPoint delta)
     return QRect(x, y, width, height);
 }
 
+QRect window_part(const QRect &frame, const QRect &shown)
+{
+    QRect part = frame & shown;
+    if (part.isEmpty())
+        return frame;
+    // Along one axis: at least the least length, within the frame, over the shown part.
+    const auto grown = [](int start, int length, int frame_start, int frame_length) {
+        const int wanted = std::min(frame_length, std::max(length, MIN_OUTER_SIZE));
+        return std::pair(std::clamp(start, frame_start, frame_start + frame_length - wanted),
+                         wanted);
+    };
+    const auto [x, width] = grown(part.x(), part.width(), frame.x(), frame.width());
+    const auto [y, height] = grown(part.y(), part.height(), frame.y(), frame.height());
+    return QRect(x, y, width, height);
+}
+
 QRect capture_rect(QPoint top_left, int capture_width, int capture_height)
 {
     return QRect(top_left + QPoint(BORDER_WIDTH, BORDER_WIDTH),

@@ -36,6 +36,11 @@ QPoint control_bar_position(const QRect &frame, QSize bar, const QRect &availabl
 // opposite edges fixed and the outer size within 56 ... 16390.
 QRect resized_geometry(const QRect &start, EdgeSet edges, QPoint delta);
 
+// What a window must cover of frame for the screens, whose bounding rectangle is shown, to show
+// all of it that they can: the frame where it lies within shown, else its overlap with shown,
+// grown within the frame to at least MIN_OUTER_SIZE each way; the frame where they don't meet.
+QRect window_part(const QRect &frame, const QRect &shown);
+
 // The rectangle inside the border of a frame whose outer top-left corner is at top_left.
 QRect capture_rect(QPoint top_left, int capture_width, int capture_height);
 

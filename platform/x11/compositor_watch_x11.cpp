@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "compositor_watch.h"
+#include "toolkit_connection.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ bool has_owner(xcb_connection_t *connection, xcb_atom_t selection)
 
 std::unique_ptr<QAbstractNativeEventFilter> follow_compositor(CompositorWatch *watch)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = toolkit_connection();
     if (!connection)
         return nullptr;
     // The first screen, the one whose root the grabber reads.

@@ -1,6 +1,6 @@
 #include "keyboard_hold.h"
+#include "toolkit_connection.h"
 
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -8,14 +8,6 @@
 #include <optional>
 
 namespace {
-
-xcb_connection_t *toolkit_connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The connection the hold was taken on: the server ends it with that connection anyway.
 xcb_connection_t *held_on = nullptr;

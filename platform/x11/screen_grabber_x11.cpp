@@ -1,11 +1,11 @@
 #include "screen_grabber_x11.h"
 
-#include <QGuiApplication>
 
 #include <utility>
 
 #include "image_pixels.h"
 #include "screen_grabber_backends.h"
+#include "toolkit_connection.h"
 
 X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t *connection, Route route, ScreenList screens)
     : _grabber(connection, route, std::move(screens))
@@ -22,8 +22,8 @@ std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_n
 {
     if (platform_name != QLatin1String("xcb"))
         return nullptr;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = toolkit_connection();
+    if (!connection)
         return nullptr;
-    return std::make_unique<X11ScreenGrabber>(x11->connection());
+    return std::make_unique<X11ScreenGrabber>(connection);
 }

@@ -1,6 +1,5 @@
 #include "window_position.h"
 
-#include <QGuiApplication>
 #include <QProcessEnvironment>
 
 #include <xcb/xcb.h>
@@ -10,6 +9,7 @@
 
 #include "platform_choice.h"
 #include "sway_tree.h"
+#include "toolkit_connection.h"
 #include "x_server.h"
 
 namespace {
@@ -60,8 +60,7 @@ PositionAnswer ask_native_window_position(const QString &platform_name, WId wind
 {
     if (platform_name != QLatin1String("xcb"))
         return answered(std::nullopt);
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = toolkit_connection();
     if (!connection)
         return answered(std::nullopt);
     // sway places its floating windows itself and tells XWayland only once its clients have

@@ -37,6 +37,8 @@ private slots:
     void control_bar_position();
     void resized_geometry_data();
     void resized_geometry();
+    void window_part_data();
+    void window_part();
     void capture_rect();
 };
 
@@ -254,6 +256,46 @@ void TestFrameGeometry::resized_geometry()
     // Whatever the drag, the window stays within the outer size limits.
     QVERIFY(result.width() >= MIN_OUTER_SIZE && result.width() <= MAX_OUTER_SIZE);
     QVERIFY(result.height() >= MIN_OUTER_SIZE && result.height() <= MAX_OUTER_SIZE);
+}
+
+void TestFrameGeometry::window_part_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("shown");
+    QTest::addColumn<QRect>("expected");
+    const QRect desktop(0, 0, 2304, 800);
+    QTest::newRow("inside") << QRect(40, 40, 1006, 606) << desktop << QRect(40, 40, 1006, 606);
+    QTest::newRow("the largest at the corner")
+        << QRect(0, 0, 16390, 16390) << desktop << QRect(0, 0, 2304, 800);
+    QTest::newRow("larger every way") << QRect(-5000, -3000, 16390, 16390) << desktop << desktop;
+    QTest::newRow("over the right edge")
+        << QRect(2000, 100, 1006, 606) << desktop << QRect(2000, 100, 304, 606);
+    QTest::newRow("over the top left")
+        << QRect(-500, -200, 1006, 606) << desktop << QRect(0, 0, 506, 406);
+    // A few pixels shown still make a window of the least size, within the frame.
+    QTest::newRow("a sliver on the right")
+        << QRect(2300, 10, 1006, 606) << desktop << QRect(2300, 10, MIN_OUTER_SIZE, 606);
+    QTest::newRow("a sliver on the left") << QRect(-1000, 10, 1006, 606) << desktop
+                                          << QRect(6 - MIN_OUTER_SIZE, 10, MIN_OUTER_SIZE, 606);
+    QTest::newRow("the least frame over the edge")
+        << QRect(2280, 10, 56, 56) << desktop << QRect(2280, 10, 56, 56);
+    QTest::newRow("off the desktop")
+        << QRect(3000, 10, 1006, 606) << desktop << QRect(3000, 10, 1006, 606);
+    // A desktop at negative coordinates (a monitor left of the primary one).
+    QTest::newRow("negative desktop") << QRect(-3000, 0, 16390, 16390)
+                                      << QRect(-1920, 0, 3840, 1080) << QRect(-1920, 0, 3840, 1080);
+}
+
+void TestFrameGeometry::window_part()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, shown);
+    QFETCH(QRect, expected);
+    const QRect part = frame_geometry::window_part(frame, shown);
+    QCOMPARE(part, expected);
+    QVERIFY(frame.contains(part));
+    QVERIFY(part.width() >= std::min(frame.width(), MIN_OUTER_SIZE));
+    QVERIFY(part.height() >= std::min(frame.height(), MIN_OUTER_SIZE));
 }
 
 void TestFrameGeometry::capture_rect()

@@ -99,19 +99,6 @@ QRect native_geometry(const QWidget *widget)
     return widget->windowHandle() ? widget->windowHandle()->geometry() : QRect();
 }
 
-// What the process holds in memory now, shared pages (a shared-memory backing store) included.
-qint64 resident_bytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
 bool is_ring(int x, int y, int size)
 {
     return x < 3 || y < 3 || x >= size - 3 || y >= size - 3;
@@ -225,7 +212,7 @@ void TestFrameWindowXcb::huge_frame_paints_only_the_screens()
     store.write_raw("[General]\nwidth=16384\nheight=16384\nx=0\ny=0\nsizeMode=custom\n");
     CaptureFrame frame;
     QVERIFY(!frame.compositor_watch()->active());
-    const qint64 before = resident_bytes();
+    const qint64 before = status_kib("VmRSS") * 1024;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QCOMPARE(frame.geometry(), QRect(0, 0, 16390, 16390));
@@ -253,7 +240,7 @@ void TestFrameWindowXcb::huge_frame_paints_only_the_screens()
         return QString();
     };
     QTRY_COMPARE(monitors_show(), QString());
-    const qint64 grown = resident_bytes() - before;
+    const qint64 grown = status_kib("VmRSS") * 1024 - before;
     QVERIFY2(grown < 256 * 1024 * 1024,
              qPrintable(QStringLiteral("%1 MB more in memory").arg(grown >> 20)));
 }

@@ -77,19 +77,6 @@ QString png_problem(const QString &path, QSize expected_size)
     return QString();
 }
 
-qint64 status_kib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 bool reset_peak_memory()
 {
     QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));

@@ -28,8 +28,5 @@ void empty_folder(const QString &folder);
 // IEND chunk, which an encoder writes last. Otherwise what is wrong.
 QString png_problem(const QString &path, QSize expected_size);
 
-// Resident and peak resident memory of this process in KiB, from /proc/self/status.
-qint64 status_kib(const char *field);
-
 // Restarts the peak (VmHWM) at the current resident size; false where the kernel can't.
 bool reset_peak_memory();

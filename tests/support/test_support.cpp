@@ -73,6 +73,19 @@ QString first_difference(const QImage &actual, const QImage &expected)
     return QString();
 }
 
+qint64 status_kib(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 QProcessEnvironment environment_of(const QStringList &variables)
 {
     QProcessEnvironment environment;

@@ -45,5 +45,9 @@ private:
 // empty text when they are equal in size and every pixel (alpha is not compared).
 QString first_difference(const QImage &actual, const QImage &expected);
 
+// A field of this process's /proc/self/status in KiB ("VmRSS" is the resident memory, shared
+// pages included; "VmHWM" its peak); -1 where it can't be read.
+qint64 status_kib(const char *field);
+
 // An environment of exactly these "NAME=value" entries, for the tests of choices made from it.
 QProcessEnvironment environment_of(const QStringList &variables);

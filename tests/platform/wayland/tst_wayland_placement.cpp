@@ -125,13 +125,19 @@ void TestWaylandPlacement::start_at(QPoint corner)
 
 void TestWaylandPlacement::verify_placed(const QRect &geometry)
 {
-    QVERIFY2(sway_holds(FRAME_TITLE, geometry),
+    // Filled on the screen itself, the frame's window is the part of it the output shows.
+    const QRect window = _frame->testAttribute(Qt::WA_PaintOnScreen)
+                             ? frame_geometry::window_part(
+                                   geometry, QGuiApplication::primaryScreen()->virtualGeometry())
+                             : geometry;
+    QVERIFY2(sway_holds(FRAME_TITLE, window),
              qPrintable(QStringLiteral("sway has the frame at ") +
                         described(sway_session::window_rect(FRAME_TITLE))));
-    QCOMPARE(window_system_position(_frame->windowHandle()), geometry.topLeft());
+    QCOMPARE(window_system_position(_frame->windowHandle()), window.topLeft());
     // XWayland learns it once sway's clients have redrawn.
-    QTRY_COMPARE(x_geometry(_frame.get()), geometry);
-    QTRY_COMPARE(_frame->geometry(), geometry);
+    QTRY_COMPARE(x_geometry(_frame.get()), window);
+    QTRY_COMPARE(_frame->geometry(), window);
+    QCOMPARE(_frame->frame_rect(), geometry);
 
     // Where the bar belongs beside the frame, by the size sway gave it.
     ControlPanel *bar = _frame->panel();
