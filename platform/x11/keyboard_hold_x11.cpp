@@ -1,10 +1,10 @@
 #include "keyboard_hold.h"
-#include "toolkit_connection.h"
-
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+
+#include "toolkit_connection.h"
 
 namespace {
 
