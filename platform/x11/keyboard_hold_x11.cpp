@@ -1,11 +1,11 @@
 #include "keyboard_hold.h"
-#include "toolkit_connection.h"
-
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <optional>
+
+#include "toolkit_connection.h"
 
 namespace {
 

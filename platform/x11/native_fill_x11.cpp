@@ -1,12 +1,12 @@
 #include "native_fill.h"
-#include "toolkit_connection.h"
 
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <vector>
+
+#include "toolkit_connection.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "screen_grabber_x11.h"
 
-
 #include <utility>
 
 #include "image_pixels.h"
