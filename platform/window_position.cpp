@@ -23,8 +23,3 @@ PositionAnswer ask_window_system_position(const QWindow *window)
         return std::optional<QPoint>(asked);
     };
 }
-
-std::optional<QPoint> native_window_position(const QString &platform_name, WId window)
-{
-    return ask_native_window_position(platform_name, window)();
-}

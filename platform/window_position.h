@@ -20,6 +20,5 @@ PositionAnswer ask_window_system_position(const QWindow *window);
 
 // The window system's own answer for a native window on the given platform, or nullopt where
 // the build has no query for it or the query failed; also in two steps. Each platform's file
-// defines the two-step one.
-std::optional<QPoint> native_window_position(const QString &platform_name, WId window);
+// defines it.
 PositionAnswer ask_native_window_position(const QString &platform_name, WId window);

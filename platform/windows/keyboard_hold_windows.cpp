@@ -4,13 +4,6 @@
 
 #include "win32_layer.h"
 
-bool hold_keyboard(const QWindow *window)
-{
-    // Only for the program's real windows: a hidden offscreen frame leaves no focus behind.
-    return QGuiApplication::platformName() == QLatin1String("windows") && window &&
-           win32::hold_keyboard(std::uintptr_t(window->winId()));
-}
-
 namespace {
 
 bool answer = false;
@@ -19,8 +12,10 @@ bool answer = false;
 
 void ask_for_keyboard_hold(const QWindow *window)
 {
-    // The hook is in place at once: there is no answer to wait for.
-    answer = hold_keyboard(window);
+    // The hook is in place at once: there is no answer to wait for. Only for the program's real
+    // windows: a hidden offscreen frame leaves no focus behind.
+    answer = QGuiApplication::platformName() == QLatin1String("windows") && window &&
+             win32::hold_keyboard(std::uintptr_t(window->winId()));
 }
 
 bool keyboard_hold_answer()

@@ -56,12 +56,6 @@ bool keyboard_hold_answer()
     return held;
 }
 
-bool hold_keyboard(const QWindow *window)
-{
-    ask_for_keyboard_hold(window);
-    return keyboard_hold_answer();
-}
-
 void release_keyboard()
 {
     if (!held_on)
