@@ -50,5 +50,8 @@ public:
 
 private:
     struct State;
+    // The state this thread's last deflater left, for its next one.
+    static std::unique_ptr<State> &_kept_state();
+
     std::unique_ptr<State> _state;
 };

@@ -35,7 +35,17 @@ struct StripDeflater::State
 {
     isal_zstream stream{};
     std::unique_ptr<uint8_t[]> level_buffer;
+    size_t level_buffer_bytes = 0;
 };
+
+std::unique_ptr<StripDeflater::State> &StripDeflater::_kept_state()
+{
+    // 80 KiB of stream and up to 86 of level buffer: made anew for every strip, the heap grew
+    // and shrank around them, and their pages were faulted in again each time, a third of a
+    // small picture's encoding. A reset state writes the same bytes as a new one.
+    thread_local std::unique_ptr<State> kept;
+    return kept;
+}
 
 int StripDeflater::lowest_level()
 {
@@ -71,21 +81,28 @@ std::array<uint8_t, 2> StripDeflater::stream_header(int level)
     return {uint8_t(method), uint8_t((header | (31 - header % 31)) & 0xff)};
 }
 
-StripDeflater::StripDeflater(int level) : _state(std::make_unique<State>())
+StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
 {
+    if (!_state)
+        _state = std::make_unique<State>();
     isal_zstream &stream = _state->stream;
     isal_deflate_init(&stream);
     stream.level = uint32_t(level);
     stream.hist_bits = HISTORY_BITS;
     stream.gzip_flag = IGZIP_DEFLATE; // raw: the zlib header and checksum are ours
-    if (const size_t bytes = level_buffer_bytes(level)) {
-        _state->level_buffer.reset(new (std::nothrow) uint8_t[bytes]);
-        stream.level_buf = _state->level_buffer.get();
-        stream.level_buf_size = _state->level_buffer ? uint32_t(bytes) : 0;
+    const size_t bytes = level_buffer_bytes(level);
+    if (bytes != _state->level_buffer_bytes) {
+        _state->level_buffer.reset(bytes ? new (std::nothrow) uint8_t[bytes] : nullptr);
+        _state->level_buffer_bytes = _state->level_buffer ? bytes : 0;
     }
+    stream.level_buf = _state->level_buffer.get();
+    stream.level_buf_size = uint32_t(_state->level_buffer_bytes);
 }
 
-StripDeflater::~StripDeflater() = default;
+StripDeflater::~StripDeflater()
+{
+    _kept_state() = std::move(_state);
+}
 
 bool StripDeflater::started() const
 {

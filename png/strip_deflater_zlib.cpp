@@ -19,9 +19,27 @@ constexpr int MEMORY_LEVEL = 7;
 
 struct StripDeflater::State
 {
+    State() = default;
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+    ~State()
+    {
+        if (started)
+            deflateEnd(&stream);
+    }
+
     z_stream stream{};
     bool started = false;
+    int level = 0;
 };
+
+std::unique_ptr<StripDeflater::State> &StripDeflater::_kept_state()
+{
+    // Each strip's 128 KiB, asked for anew, were faulted in anew; a reset state writes the same
+    // bytes as a new one.
+    thread_local std::unique_ptr<State> kept;
+    return kept;
+}
 
 int StripDeflater::lowest_level()
 {
@@ -57,8 +75,12 @@ std::array<uint8_t, 2> StripDeflater::stream_header(int level)
     return {uint8_t(method), uint8_t((header | (31 - header % 31)) & 0xff)};
 }
 
-StripDeflater::StripDeflater(int level) : _state(std::make_unique<State>())
+StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
 {
+    if (_state && _state->level == level && deflateReset(&_state->stream) == Z_OK)
+        return;
+    _state = std::make_unique<State>();
+    _state->level = level;
     _state->started = deflateInit2(&_state->stream, level, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL,
                                    Z_DEFAULT_STRATEGY) == Z_OK;
 }
@@ -66,7 +88,7 @@ StripDeflater::StripDeflater(int level) : _state(std::make_unique<State>())
 StripDeflater::~StripDeflater()
 {
     if (_state->started)
-        deflateEnd(&_state->stream);
+        _kept_state() = std::move(_state);
 }
 
 bool StripDeflater::started() const

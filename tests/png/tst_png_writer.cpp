@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <thread>
+
 #include "capture_metadata.h"
 #include "image_pixels.h"
 #include "png_encoder.h"
@@ -119,6 +121,7 @@ private slots:
     void same_file_whatever_the_thread_count_data();
     void same_file_whatever_the_thread_count();
     void small_pictures_spread_over_threads();
+    void same_file_after_other_pictures();
     void other_formats_and_strides_data();
     void other_formats_and_strides();
     void text_chunks_read_back_data();
@@ -250,6 +253,33 @@ void TestPngWriter::small_pictures_spread_over_threads()
     QVERIFY(encoder.thread_count(256, 256) > 1);
     QCOMPARE(encoder.thread_count(100, 100), 1);
     QCOMPARE(encoder.thread_count(3840, 2160), 8);
+}
+
+void TestPngWriter::same_file_after_other_pictures()
+{
+    // Each thread keeps its deflate state for its next strip: nothing an earlier picture, at
+    // another level, left in it may reach a later picture's bytes. A new thread has a new state.
+    const auto encode = [](const PixelBuffer &source, int level, int threads) {
+        PngEncoder::Options options;
+        options.level = level;
+        options.threads = threads;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        return PngEncoder(options).encode(source, {}, &buffer).failed() ? QByteArray()
+                                                                        : buffer.data();
+    };
+    const PixelBuffer picture = pixels_of(mixed_picture(QSize(300, 200), 3));
+    const int level = PngEncoder::preset_level();
+    QByteArray fresh;
+    std::thread([&] { fresh = encode(picture, level, 1); }).join();
+    QVERIFY(!fresh.isEmpty());
+    const PixelBuffer other = pixels_of(mixed_picture(QSize(1500, 1000), 11));
+    for (int other_level : {1, 2, 3}) {
+        QVERIFY(!encode(other, other_level, 5).isEmpty());
+        QCOMPARE(encode(picture, level, 1), fresh);
+        QVERIFY(!encode(other, other_level, 5).isEmpty());
+        QCOMPARE(encode(picture, level, 4), fresh);
+    }
 }
 
 void TestPngWriter::other_formats_and_strides_data()
