@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "capture_file.h"
 #include "capture_names.h"
 #include "messages.h"
-#include "output_folder.h"
+#include "pending_save.h"
 #include "pixel_grabber.h"
 
 namespace {
@@ -41,9 +42,17 @@ using Grab = std::function<PixelGrab()>;
 CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestination &destination,
                        const CaptureClock &clock, const ClipboardCopy &clipboard)
 {
+    // The folder made and the file opened before the grab, so that a capture that can't be
+    // saved fails without one.
+    std::unique_ptr<PendingSave> own_save;
+    PendingSave *pending = destination.pending;
     if (destination.kind == Kind::Folder) {
-        if (const FolderFailure failure = make_output_folder(destination.path); failure.failed())
-            return capture_failure(destination.kind, messages::reason(failure));
+        if (!pending || pending->folder() != destination.path) {
+            own_save = std::make_unique<PendingSave>(destination.path);
+            pending = own_save.get();
+        }
+        if (pending->failure().failed())
+            return capture_failure(destination.kind, messages::reason(pending->failure()));
     }
     const QDateTime now = clock();
     const PixelGrab grabbed = grab();
@@ -56,8 +65,12 @@ CaptureOutcome attempt(const Grab &grab, const QRect &box, const CaptureDestinat
     CaptureOutcome outcome;
     switch (destination.kind) {
     case Kind::Folder:
-        outcome =
-            saved_to(save_capture(grabbed.pixels, destination.path, capture_time_stamp(now), info));
+        outcome = saved_to(save_capture(
+            grabbed.pixels, *pending,
+            [&, stamp = capture_time_stamp(now)] {
+                return next_free_capture_path(destination.path, stamp);
+            },
+            info));
         break;
     case Kind::File:
         outcome = saved_to(save_capture_as(grabbed.pixels, destination.path, info));

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class PendingSave;
 class PixelBuffer;
 class PixelGrabber;
 class ScreenGrabber;
@@ -25,6 +26,9 @@ struct CaptureDestination
 
     Kind kind = Kind::Folder;
     QString path;
+    // For Folder: the save into path begun already, while the capture waited (PendingSave);
+    // without one the capture begins it itself, before the grab.
+    PendingSave *pending = nullptr;
 };
 
 // How a capture ended: the message the bar shows (red when error), which the command line

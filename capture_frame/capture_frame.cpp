@@ -22,6 +22,7 @@
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
 #include "native_fill.h"
+#include "pending_save.h"
 #include "platform_choice.h"
 #include "popup_key_guard.h"
 #include "screen_grabber.h"

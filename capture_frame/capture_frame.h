@@ -24,6 +24,7 @@ struct CaptureOutcome;
 class CompositorWatch;
 class ControlPanel;
 class DesktopBackdrop;
+class PendingSave;
 class QScreen;
 class QShortcut;
 class QTimer;
@@ -251,6 +252,8 @@ private:
     bool _backdrop_refresh_pending = false;
     std::unique_ptr<ScreenGrabber> _grabber;
     SettledGrab *_settle = nullptr;
+    // A capture's save into the folder, begun while the windows are away.
+    std::unique_ptr<PendingSave> _pending_save;
     bool _keyboard_held = false;
     bool _keyboard_hold_asked = false;
     QTimer *_keyboard_return_timer = nullptr;

@@ -16,6 +16,7 @@
 #include "frame_geometry.h"
 #include "keyboard_hold.h"
 #include "messages.h"
+#include "pending_save.h"
 #include "platform_choice.h"
 #include "screen_capture.h"
 #include "screen_grabber.h"
@@ -70,6 +71,9 @@ void CaptureFrame::_start_capture(CaptureTarget target)
         _take_keyboard_hold_answer();
         _grab_where_shown(position(), shown, target, limit);
     });
+    // Meanwhile the part of the save that needs no picture: a fifth of a small capture's time.
+    if (target == CaptureTarget::File)
+        _pending_save = std::make_unique<PendingSave>(_output_folder);
 }
 
 void CaptureFrame::_grab_where_shown(const std::optional<QPoint> &position,
@@ -118,9 +122,11 @@ void CaptureFrame::_perform_capture(const QRect &rect, CaptureTarget target,
                                     const GrabResult *picture)
 {
     // Whatever goes wrong, the windows must come back and the outcome must be shown.
+    CaptureDestination destination = _destination(target);
+    destination.pending = _pending_save.get();
     const CaptureOutcome outcome =
-        picture ? capture_picture(*picture, rect, _destination(target), _clock)
-                : capture_screen(*_screen_grabber(), rect, _destination(target), _clock);
+        picture ? capture_picture(*picture, rect, destination, _clock)
+                : capture_screen(*_screen_grabber(), rect, destination, _clock);
     _show_after_capture();
     _report(outcome);
 }
@@ -134,6 +140,7 @@ CaptureDestination CaptureFrame::_destination(CaptureTarget target) const
 
 void CaptureFrame::_show_after_capture()
 {
+    _pending_save.reset();
     _show_in_front();
     _capture_in_progress = false;
     _return_keyboard_with_focus();

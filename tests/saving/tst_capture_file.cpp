@@ -17,8 +17,10 @@
 #include "capture_file.h"
 #include "capture_names.h"
 #include "file_claim.h"
+#include "image_pixels.h"
 #include "messages.h"
 #include "output_folder.h"
+#include "pending_save.h"
 #include "support/patterns.h"
 #include "support/scoped_mount.h"
 
@@ -106,6 +108,7 @@ private slots:
     void permissions_without_setting_the_umask();
     void captures_on_fat_data();
     void captures_on_fat();
+    void save_begun_ahead();
 
 private:
     // A save into a fresh, good folder works: a failure before leaves nothing stuck.
@@ -543,10 +546,52 @@ void TestCaptureFile::captures_on_fat()
     QVERIFY2(onto_why.contains(QStringLiteral("同じ名前")), qPrintable(onto_why));
     QCOMPARE(read_file(intruder), QByteArray("intruder"));
 
+    // A save begun and dropped (a capture that got no picture) leaves nothing, though its
+    // temporary file has a name from the start here.
+    {
+        const PendingSave dropped(fat);
+        QVERIFY2(!dropped.failure().failed(), qPrintable(messages::reason(dropped.failure())));
+    }
+
     QStringList expected;
     for (int counter = 0; counter <= 4; ++counter)
         expected << capture_file_name(STAMP, counter);
     QCOMPARE(entries(fat), expected);
+}
+
+void TestCaptureFile::save_begun_ahead()
+{
+    // The frame begins its save while its windows are away, before it has a picture.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/captures"));
+    {
+        const PendingSave dropped(folder);
+        QVERIFY2(!dropped.failure().failed(), qPrintable(messages::reason(dropped.failure())));
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+    QCOMPARE(entries(folder), QStringList());
+
+    const QImage image = pattern_image(QSize(33, 21));
+    QTemporaryDir other;
+    const SavedCapture reference = save_capture(image, other.path(), STAMP, info());
+    QVERIFY2(!reference.failure.failed(), qPrintable(messages::reason(reference.failure)));
+    PendingSave pending(folder);
+    const SavedCapture saved = save_capture(
+        pixels_of(image), pending, [&] { return next_free_capture_path(folder, STAMP); }, info());
+    QVERIFY2(!saved.failure.failed(), qPrintable(messages::reason(saved.failure)));
+    QCOMPARE(entries(folder), QStringList{STAMP + ".png"});
+    QCOMPARE(read_file(saved.path), read_file(reference.path));
+    // Written once: a second write is refused and touches nothing.
+    QString part;
+    QVERIFY(pending.write(pixels_of(image), info(), &part).failed());
+    QCOMPARE(entries(folder), QStringList{STAMP + ".png"});
+
+    // A folder that can't be made fails the save in the folder's own words.
+    const QString blocked = dir.filePath(QStringLiteral("file/captures"));
+    QVERIFY(write_file(dir.filePath(QStringLiteral("file")), "x"));
+    const PendingSave refused(blocked);
+    QCOMPARE(refused.failure().cause, SaveFailure::Cause::Folder);
+    QCOMPARE(messages::reason(refused.failure()), messages::reason(make_output_folder(blocked)));
 }
 
 void TestCaptureFile::verify_next_save_succeeds()
