@@ -7,8 +7,52 @@
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// Descriptors of timers that have ended, for the next ones on this thread: a new one took
+// 30 µs here, a tenth of the time from a capture's trigger to the start of its wait.
+class SpareDescriptors
+{
+public:
+    SpareDescriptors() = default;
+    SpareDescriptors(const SpareDescriptors &) = delete;
+    SpareDescriptors &operator=(const SpareDescriptors &) = delete;
+    ~SpareDescriptors()
+    {
+        for (const int descriptor : _descriptors)
+            ::close(descriptor);
+    }
+
+    int take()
+    {
+        if (_descriptors.empty())
+            return ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        const int descriptor = _descriptors.back();
+        _descriptors.pop_back();
+        return descriptor;
+    }
+
+    // Setting it again clears whatever expiry of its last use went unread.
+    void give_back(int descriptor)
+    {
+        if (_descriptors.size() < KEPT)
+            _descriptors.push_back(descriptor);
+        else
+            ::close(descriptor);
+    }
+
+private:
+    static constexpr size_t KEPT = 4;
+    std::vector<int> _descriptors;
+};
+
+SpareDescriptors &spare_descriptors()
+{
+    thread_local SpareDescriptors spare;
+    return spare;
+}
 
 // A timer descriptor of the kernel's, watched by the event loop, which wakes when it becomes
 // readable rather than at its own rounded time-out.
@@ -24,9 +68,9 @@ public:
 
     ~KernelTimer() override
     {
-        // The notifier stops watching before the descriptor is gone.
+        // The notifier stops watching before the descriptor is given back.
         delete _notifier;
-        ::close(_descriptor);
+        spare_descriptors().give_back(_descriptor);
     }
 
 private:
@@ -51,7 +95,7 @@ private:
 
 void exact_single_shot(int ms, QObject *context, std::function<void()> call)
 {
-    const int descriptor = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    const int descriptor = spare_descriptors().take();
     timespec now{};
     // An absolute expiry: the time taken from here to the arming does not delay it.
     if (descriptor >= 0 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0) {

@@ -2,6 +2,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -16,6 +17,7 @@ private slots:
     void once_and_never_early();
     void not_once_the_context_is_gone();
     void the_call_may_end_its_context();
+    void an_unseen_expiry_reaches_no_later_timer();
 };
 
 void TestExactSingleShot::once_and_never_early_data()
@@ -65,6 +67,29 @@ void TestExactSingleShot::the_call_may_end_its_context()
     const QPointer<QObject> watch(context);
     exact_single_shot(5, context, [context] { delete context; });
     QTRY_VERIFY(watch.isNull());
+}
+
+void TestExactSingleShot::an_unseen_expiry_reaches_no_later_timer()
+{
+    // A timer that expired while the event loop was busy and then went with its context: what
+    // it leaves for the timers after it must not make them early.
+    for (int round = 0; round < 3; ++round) {
+        auto context = std::make_unique<QObject>();
+        bool called = false;
+        exact_single_shot(1, context.get(), [&] { called = true; });
+        QThread::msleep(20);
+        context.reset();
+        QVERIFY(!called);
+    }
+    int calls = 0;
+    bool early = false;
+    const QDeadlineTimer deadline(60, Qt::PreciseTimer);
+    exact_single_shot(60, this, [&] {
+        ++calls;
+        early = early || !deadline.hasExpired();
+    });
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(!early);
 }
 
 QTEST_GUILESS_MAIN(TestExactSingleShot)
