@@ -127,7 +127,14 @@ void TestPackage::depends_on_the_package_of_each_linked_library()
         const QRegularExpression resolved(
             QStringLiteral(R"(^\s*%1 => (\S+))").arg(QRegularExpression::escape(soname)),
             QRegularExpression::MultilineOption);
-        const QString path = resolved.match(QString::fromUtf8(ldd.output)).captured(1);
+        // The dynamic loader itself (needed where a library's thread-local variables are
+        // reached through it) has no arrow: "/lib64/ld-linux-x86-64.so.2 (0x...)".
+        const QRegularExpression loader(
+            QStringLiteral(R"(^\s*(/\S*/%1) \()").arg(QRegularExpression::escape(soname)),
+            QRegularExpression::MultilineOption);
+        QString path = resolved.match(QString::fromUtf8(ldd.output)).captured(1);
+        if (path.isEmpty())
+            path = loader.match(QString::fromUtf8(ldd.output)).captured(1);
         QVERIFY2(!path.isEmpty(), qPrintable(soname + " not resolved:\n" + ldd.output));
         // dpkg knows a file under one spelling only, /lib or /usr/lib on a merged-/usr system.
         QStringList spellings = {path, QFileInfo(path).canonicalFilePath()};
