@@ -1,11 +1,8 @@
 #include "capture_file.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include "capture_names.h"
-#include "file_claim.h"
 #include "pending_save.h"
 
 namespace {
@@ -20,10 +17,8 @@ SaveFailure claim_failure(const SystemError &claim_error, const QString &path)
 SavedCapture save_capture(const PixelBuffer &image, PendingSave &pending,
                           const std::function<QString()> &next_path, const CaptureInfo &info)
 {
-    QString part_path;
-    if (const SaveFailure error = pending.write(image, info, &part_path); error.failed())
+    if (const SaveFailure error = pending.write(image, info); error.failed())
         return {QString(), error};
-    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
 
     // A name can be taken between looking and claiming (another copy of the program, another
     // tool): then the next free one is tried; an existing file is never replaced.
@@ -31,10 +26,8 @@ SavedCapture save_capture(const PixelBuffer &image, PendingSave &pending,
     for (int attempt = 0; attempt < 10000; ++attempt) {
         bool taken = false;
         SystemError claim_error;
-        if (claim_file_name(part_path, candidate, &taken, &claim_error)) {
-            remove_part.dismiss();
+        if (pending.claim(candidate, &taken, &claim_error))
             return {candidate, {}};
-        }
         if (!taken)
             return {QString(), claim_failure(claim_error, candidate)};
         candidate = next_path();
@@ -65,16 +58,12 @@ SavedCapture save_capture_as(const PixelBuffer &image, const QString &path, cons
     // Checked first only to spare the work; the claim below is what guarantees it.
     if (capture_name_taken(target))
         return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
-    QString part_path;
-    if (const SaveFailure error = pending.write(image, info, &part_path); error.failed())
+    if (const SaveFailure error = pending.write(image, info); error.failed())
         return {QString(), error};
-    auto remove_part = qScopeGuard([&part_path] { QFile::remove(part_path); });
     bool taken = false;
     SystemError claim_error;
-    if (claim_file_name(part_path, target, &taken, &claim_error)) {
-        remove_part.dismiss();
+    if (pending.claim(target, &taken, &claim_error))
         return {target, {}};
-    }
     if (taken)
         return {QString(), {.cause = SaveFailure::Cause::NameTaken, .path = target}};
     return {QString(), claim_failure(claim_error, target)};

@@ -3,6 +3,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <optional>
+
 // An operating system's refusal: its error code and its own words for it, in the user's
 // language; the words are empty where the system has none for the code.
 struct SystemError
@@ -17,6 +19,13 @@ struct SystemError
 // one folder.
 bool claim_file_name(const QString &temp_path, const QString &final_path, bool *already_exists,
                      SystemError *error);
+
+// The same for file, open and written, where it has no name yet (an unnamed temporary file,
+// which Linux makes where the file system allows): it gets final_path as its first name, so
+// that nothing of it is ever seen under another. nullopt, with nothing done, where the file
+// has a name or the system can't name it so: claim it by its name then.
+std::optional<bool> claim_unnamed_file(const QFileDevice &file, const QString &final_path,
+                                       bool *already_exists, SystemError *error);
 
 // Gives a new, still open file the permissions the user's new files get, where a temporary
 // file is made private. The process's umask is only read, never set: other threads may be

@@ -116,6 +116,26 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
     return claim_through_placeholder(temp_path, final_path, already_exists, error);
 }
 
+std::optional<bool> claim_unnamed_file(const QFileDevice &file, const QString &final_path,
+                                       bool *already_exists, SystemError *error)
+{
+    *already_exists = false;
+    struct stat status;
+    const int descriptor = file.handle();
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || status.st_nlink != 0)
+        return std::nullopt;
+    // Linking a file by its descriptor needs a privilege; through /proc it needs none.
+    const QByteArray from = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const QByteArray to = QFile::encodeName(final_path);
+    save_step("link the final name");
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return taken(already_exists, error);
+    // Without /proc, say: named first, the usual way tells what else is wrong.
+    return std::nullopt;
+}
+
 void give_usual_permissions(QFileDevice &file)
 {
     // Where the umask can't be read the file stays private, the safe side.

@@ -23,6 +23,12 @@ bool claim_file_name(const QString &temp_path, const QString &final_path, bool *
     return false;
 }
 
+// Windows makes no file without a name.
+std::optional<bool> claim_unnamed_file(const QFileDevice &, const QString &, bool *, SystemError *)
+{
+    return std::nullopt;
+}
+
 // A new file takes its folder's inherited permissions on Windows, the temporary one included.
 void give_usual_permissions(QFileDevice &) {}
 

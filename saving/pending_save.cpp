@@ -1,12 +1,14 @@
 #include "pending_save.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
 
+#include "file_claim.h"
 #include "save_steps.h"
 
 namespace {
@@ -72,33 +74,65 @@ PendingSave::PendingSave(const QString &folder) : _folder(folder)
     give_usual_permissions(*_temp);
 }
 
-PendingSave::~PendingSave() = default;
+PendingSave::~PendingSave()
+{
+    if (!_part_path.isEmpty())
+        QFile::remove(_part_path);
+}
 
-SaveFailure PendingSave::write(const PixelBuffer &image, const CaptureInfo &info,
-                               QString *part_path)
+SaveFailure PendingSave::write(const PixelBuffer &image, const CaptureInfo &info)
 {
     if (_failure.failed())
         return _failure;
-    if (!_temp)
+    if (!_temp || _written)
         return {.cause = SaveFailure::Cause::FolderUnwritable, .path = _folder};
-    const std::unique_ptr<QTemporaryFile> temp = std::move(_temp);
     save_step("write the temporary file");
-    PngFailure error = write_png(image, temp.get(), png_text_chunks(info));
-    if (!error.failed() && !temp->flush())
-        error = {PngFailure::Cause::Device, temp->errorString()};
-    if (!error.failed()) {
-        temp->close();
-        if (temp->error() != QFileDevice::NoError)
-            error = {PngFailure::Cause::Device, temp->errorString()};
-    }
+    PngFailure error = write_png(image, _temp.get(), png_text_chunks(info));
+    if (!error.failed() && !_temp->flush())
+        error = {PngFailure::Cause::Device, _temp->errorString()};
     if (error.failed()) {
         const bool disk_full = disk_nearly_full(_folder, image.stride() * image.height());
-        temp->remove();
+        _temp->remove();
+        _temp.reset();
         return write_failure(error, _folder, disk_full);
     }
-    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
-    // object goes at the end of this scope, and the file stays until it is claimed or removed.
-    *part_path = temp->fileName();
-    temp->setAutoRemove(false);
+    _written = true;
     return {};
+}
+
+bool PendingSave::claim(const QString &final_path, bool *already_exists, SystemError *error)
+{
+    *already_exists = false;
+    if (!_written)
+        return false;
+    if (_temp) {
+        if (const std::optional<bool> claimed =
+                claim_unnamed_file(*_temp, final_path, already_exists, error)) {
+            if (*claimed)
+                _temp.reset();
+            return *claimed;
+        }
+        _name_part();
+        if (_part_path.isEmpty()) {
+            *error = {0, _temp ? _temp->errorString() : QString()};
+            return false;
+        }
+    }
+    if (!claim_file_name(_part_path, final_path, already_exists, error))
+        return false;
+    _part_path.clear();
+    return true;
+}
+
+void PendingSave::_name_part()
+{
+    _temp->close();
+    const QString name = _temp->fileName();
+    if (_temp->error() != QFileDevice::NoError)
+        return;
+    _part_path = name;
+    // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
+    // object goes now, and the file stays until it is claimed or removed.
+    _temp->setAutoRemove(false);
+    _temp.reset();
 }

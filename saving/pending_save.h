@@ -27,13 +27,23 @@ public:
     // Why the save can't go on, if it can't.
     const SaveFailure &failure() const { return _failure; }
 
-    // Writes image completely into the temporary file and closes it; *part_path then names it,
-    // and it is the caller's to claim or remove. Cause::None, or why not (then nothing is left
-    // behind). Once only.
-    SaveFailure write(const PixelBuffer &image, const CaptureInfo &info, QString *part_path);
+    // Writes image completely into the temporary file. Cause::None, or why not (then nothing
+    // is left behind). Once only.
+    SaveFailure write(const PixelBuffer &image, const CaptureInfo &info);
+
+    // Gives the written file the name final_path in one step, failing when final_path exists
+    // (*already_exists: try another name); an existing file is never replaced. A file that
+    // never had a name gets this one as its first.
+    bool claim(const QString &final_path, bool *already_exists, SystemError *error);
 
 private:
+    // The temporary file under a name of its own, closed, for a claim by name.
+    void _name_part();
+
     QString _folder;
     SaveFailure _failure;
     std::unique_ptr<QTemporaryFile> _temp;
+    bool _written = false;
+    // Once named, the file is removed by name unless claimed.
+    QString _part_path;
 };

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "capture_file.h"
 #include "capture_names.h"
@@ -24,6 +30,22 @@ const QString STAMP = QStringLiteral("20240305_070809");
 const QSize SIZE(320, 240);
 
 enum class Disk { Local, KernelFat, FuseFat };
+
+// Whether folder's file system makes files without a name (Linux, most local disks).
+bool makes_unnamed_files(const QString &folder)
+{
+#ifdef O_TMPFILE
+    const int descriptor =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
 
 int kill_at_step = 0;
 int steps_seen = 0;
@@ -170,6 +192,9 @@ void TestSaveKilled::killed_before_each_step()
     }
     qInfo("killed before each of: %s; %d hidden temporary files left", qPrintable(steps.join(", ")),
           partials_left);
+    // Where the temporary file has no name until it gets the final one, no kill leaves one.
+    if (makes_unnamed_files(folder))
+        QCOMPARE(partials_left, 0);
     QVERIFY2(steps.contains(claim_step),
              qPrintable("this disk's claim was not the one expected: " + steps.join(", ")));
 }

@@ -582,8 +582,7 @@ void TestCaptureFile::save_begun_ahead()
     QCOMPARE(entries(folder), QStringList{STAMP + ".png"});
     QCOMPARE(read_file(saved.path), read_file(reference.path));
     // Written once: a second write is refused and touches nothing.
-    QString part;
-    QVERIFY(pending.write(pixels_of(image), info(), &part).failed());
+    QVERIFY(pending.write(pixels_of(image), info()).failed());
     QCOMPARE(entries(folder), QStringList{STAMP + ".png"});
 
     // A folder that can't be made fails the save in the folder's own words.
