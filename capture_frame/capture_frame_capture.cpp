@@ -58,11 +58,13 @@ void CaptureFrame::_start_capture(CaptureTarget target)
     const PositionAnswer position =
         handle ? ask_window_system_position(handle)
                : PositionAnswer([at = pos()] { return std::optional<QPoint>(at); });
-    const ShownWindows shown{geometry().topLeft(), _window_offset, frame_rect().size(),
-                             _panel ? _panel->frameGeometry() : QRect()};
     if (_panel)
         _panel->hide();
     hide();
+    // Read once hidden: Qt asks a shown window's frame of the X server anew after each map, three
+    // round trips; a hidden one keeps what it had.
+    const ShownWindows shown{geometry().topLeft(), _window_offset, frame_rect().size(),
+                             _panel ? _panel->frameGeometry() : QRect()};
     QApplication::processEvents();
     const QDeadlineTimer limit(CAPTURE_WAIT_LIMIT_MS);
     // Exact: a timer even a millisecond late is a third of the capture's own time at small

@@ -1,6 +1,7 @@
 #include "window_position.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "platform_choice.h"
 
@@ -15,11 +16,15 @@ PositionAnswer ask_window_system_position(const QWindow *window)
     // A Wayland client never learns where the compositor put it.
     if (!knows_window_position(platform))
         return [] { return std::optional<QPoint>(); };
-    // Platforms without a window system of their own (offscreen) hold what was asked.
-    const QPoint asked = window->framePosition();
-    return [native = ask_native_window_position(platform, window->winId()), asked] {
+    // Platforms without a window system of their own (offscreen) hold what was asked, read only
+    // where the window system has no answer: Qt asks the X server for a window's frame after
+    // every map, three round trips.
+    return [native = ask_native_window_position(platform, window->winId()),
+            asked = QPointer<const QWindow>(window)]() -> std::optional<QPoint> {
         if (const std::optional<QPoint> position = native())
             return position;
-        return std::optional<QPoint>(asked);
+        if (!asked)
+            return std::nullopt;
+        return asked->framePosition();
     };
 }
