@@ -84,11 +84,13 @@ int main(int argc, char *argv[])
                 "with a busy picture, %s, against scrot's whole process over the same box,\n"
                 "interleaved; medians of %d, ms. late: the first grab's start after the 140 ms\n"
                 "(hiding the windows, the timer); grabs and settle: the grabs until the screen\n"
-                "was still and the time they added; save: the PNG written after the last grab:\n",
+                "was still and the time they added; save: the PNG written after the last grab;\n"
+                "again: the same for a capture after an earlier one of the same frame:\n",
                 screen.width(), screen.height(),
                 command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')), runs);
-    std::printf("%-11s %9s %7s %7s %6s %7s %7s %12s %8s %7s\n", "size", "minus 140", "late", "grab",
-                "grabs", "settle", "save", "file bytes", "scrot", "ratio");
+    std::printf("%-11s %9s %7s %7s %6s %7s %7s %12s %8s %7s %7s %7s\n", "size", "minus 140", "late",
+                "grab", "grabs", "settle", "save", "file bytes", "scrot", "ratio", "again",
+                "ratio");
     const std::shared_ptr<ScreenGrabber> kept = create_screen_grabber();
     QTemporaryDir folder;
     const QString scrot_path = folder.filePath(QStringLiteral("scrot.png"));
@@ -101,7 +103,7 @@ int main(int argc, char *argv[])
         // Flush with the screen's edge for the full-screen size, a little in otherwise.
         const QPoint at = size == screen ? QPoint(-BORDER_WIDTH, -BORDER_WIDTH) : QPoint(97, 83);
         const QRect box(at + QPoint(BORDER_WIDTH, BORDER_WIDTH), size);
-        std::vector<double> totals, lates, grabs, counts, settles, saves, scrots;
+        std::vector<double> totals, lates, grabs, counts, settles, saves, scrots, agains;
         long long bytes = 0;
         for (int run = 0; run < runs; ++run) {
             const auto timing = time_capture(
@@ -121,12 +123,22 @@ int main(int argc, char *argv[])
             saves.push_back(timing->after_grab_ms);
             bytes = timing->bytes;
             scrots.push_back(scrot_ms(box, scrot_path));
+            const auto again = time_capture(
+                size,
+                [at](CaptureFrame &frame) {
+                    frame.move(at);
+                    return true;
+                },
+                [kept] { return std::make_unique<KeptGrabber>(kept); }, 1);
+            if (!again)
+                return 1;
+            agains.push_back(again->total_ms - CAPTURE_DELAY_MS);
         }
         const double scrot = median(scrots);
-        std::printf("%4dx%-6d %9.1f %7.1f %7.1f %6.0f %7.1f %7.1f %12lld %8.1f %7.3f\n",
+        std::printf("%4dx%-6d %9.1f %7.1f %7.1f %6.0f %7.1f %7.1f %12lld %8.1f %7.3f %7.1f %7.3f\n",
                     size.width(), size.height(), median(totals), median(lates), median(grabs),
                     median(counts), median(settles), median(saves), bytes, scrot,
-                    median(totals) / scrot);
+                    median(totals) / scrot, median(agains), median(agains) / scrot);
         std::fflush(stdout);
     }
     compositor.kill();

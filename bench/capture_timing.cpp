@@ -72,7 +72,7 @@ private:
 
 std::optional<CaptureTiming> time_capture(QSize size,
                                           const std::function<bool(CaptureFrame &)> &place,
-                                          const GrabberMaker &make_grabber)
+                                          const GrabberMaker &make_grabber, int earlier)
 {
     QTemporaryDir out;
     CaptureFrame frame;
@@ -89,6 +89,16 @@ std::optional<CaptureTiming> time_capture(QSize size,
     }
     // Long enough for a compositor's fade-in to end.
     QTest::qWait(500);
+    for (int capture = 0; capture < earlier; ++capture) {
+        QSignalSpy finished(&frame, &CaptureFrame::capture_finished);
+        frame.capture();
+        if (!finished.wait(20000)) {
+            std::fprintf(stderr, "an earlier capture did not finish\n");
+            return std::nullopt;
+        }
+        QTest::qWait(500);
+    }
+    grabber->grabs = 0;
 
     ShowWatch shown(&clock);
     frame.installEventFilter(&shown);

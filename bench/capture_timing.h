@@ -28,10 +28,11 @@ struct CaptureTiming
 };
 
 // Shows a frame of the given capture size, lets place put it where it belongs (false: give
-// up), captures once and times it. nullopt, with the reason printed, when anything failed.
+// up), captures once and times it; after earlier captures of the same frame where asked, as the
+// user's later captures are. nullopt, with the reason printed, when anything failed.
 std::optional<CaptureTiming> time_capture(QSize size,
                                           const std::function<bool(CaptureFrame &)> &place,
-                                          const GrabberMaker &make_grabber);
+                                          const GrabberMaker &make_grabber, int earlier = 0);
 
 double median(std::vector<double> values);
 
