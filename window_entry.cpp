@@ -20,8 +20,6 @@ int quendrix_run_window(int *argc, char **argv)
     set_windows_app_user_model_id();
 
     QApplication app(*argc, argv);
-    // Only now: the application object sets the locale, which no other thread may be reading.
-    const FontPreload fonts;
     if (const CommandLine leftover = check_leftover_arguments(QCoreApplication::arguments());
         leftover.action != CommandLine::Action::Windowed)
         return run_command_line(leftover, *argc, argv, capture_with_toolkit);
@@ -38,6 +36,11 @@ int quendrix_run_window(int *argc, char **argv)
     // The frame goes to the screen first; the bar, whose widgets and fonts take most of the
     // start-up, follows before anything is painted, so both come up together.
     CaptureFrame frame(CaptureFrame::BarCreation::AfterFirstShow);
+    // Fontconfig's set-up on a thread while the frame shows, for the bar's text. Only after
+    // the frame's constructor: the application object sets the locale, which no other thread
+    // may be reading, and the constructor's questions to the X server came back 3 ms later
+    // with fontconfig reading its files meanwhile.
+    const FontPreload fonts;
     frame.show();
     frame.raise();
     frame.activateWindow();
