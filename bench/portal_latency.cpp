@@ -132,7 +132,8 @@ int main(int argc, char *argv[])
     if (sway || kde) {
         std::printf("%s (the program's choice here)\n",
                     sway ? "the compositor's screen copy" : "KWin's screenshot interface");
-        ok = ok && print_capture_medians(BOX, runs, place_frame, create_screen_grabber);
+        ok = ok &&
+             print_capture_medians(BOX, runs, place_frame, [] { return create_screen_grabber(); });
     }
 
     QTemporaryDir out;

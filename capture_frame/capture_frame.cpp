@@ -48,7 +48,9 @@ CaptureFrame::CaptureFrame(BarCreation bar) : QWidget(nullptr), _placer(create_w
     connect(_keyboard_return_timer, &QTimer::timeout, this, &CaptureFrame::_return_keyboard);
 
     _backdrop = std::make_unique<DesktopBackdrop>();
-    _backdrop->set_grabber(create_screen_grabber());
+    // Grabs of pieces as the windows move, and a first one at the start, which a segment of the
+    // frame's size would slow by its pages.
+    _backdrop->set_grabber(create_screen_grabber(GrabberUse::Few));
     _compositor = new CompositorWatch(this);
     connect(_compositor, &CompositorWatch::active_changed, this,
             &CaptureFrame::_compositor_changed);

@@ -14,7 +14,7 @@ CaptureOutcome capture_with_toolkit(const CommandLine &command, int &argc, char 
             qputenv(name, "none");
     }
     *app = std::make_unique<QGuiApplication>(argc, argv);
-    const std::unique_ptr<ScreenGrabber> grabber = create_screen_grabber();
+    const std::unique_ptr<ScreenGrabber> grabber = create_screen_grabber(GrabberUse::Few);
     const CommandLine chosen = command_as_read(command);
     return capture_screen(*grabber, chosen.box, capture_destination(chosen));
 }

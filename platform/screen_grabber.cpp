@@ -27,7 +27,7 @@ void blacken_outside_screens(QImage *image, const QRect &box, const QList<QRect>
     blacken_outside_screens(pixels, box, screens);
 }
 
-std::unique_ptr<ScreenGrabber> create_screen_grabber()
+std::unique_ptr<ScreenGrabber> create_screen_grabber(GrabberUse use)
 {
     const QString platform = QGuiApplication::platformName();
     std::unique_ptr<ScreenGrabber> grabber;
@@ -37,7 +37,7 @@ std::unique_ptr<ScreenGrabber> create_screen_grabber()
         break;
     case GrabberKind::X11:
     case GrabberKind::Windows:
-        grabber = create_platform_grabber(platform);
+        grabber = create_platform_grabber(platform, use);
         break;
     case GrabberKind::None:
         break;

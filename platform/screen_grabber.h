@@ -33,9 +33,16 @@ public:
     virtual bool repeats_cheaply() const { return false; }
 };
 
+// How a grabber is used: grab after grab (the frame's captures), or for a grab or a few with
+// nothing worth keeping between them (the desktop behind a frame without a compositor, a
+// command line's one grab). The X server fills a new segment of the picture's size slowly, page
+// by page; a grabber kept for repeated grabs keeps one, the other goes in bands through a small
+// one.
+enum class GrabberUse { Repeated, Few };
+
 // The back end for the platform the application runs on; one that always fails, saying so
 // (GrabFailure::Cause::NoGrabber), where the screen can't be grabbed.
-std::unique_ptr<ScreenGrabber> create_screen_grabber();
+std::unique_ptr<ScreenGrabber> create_screen_grabber(GrabberUse use = GrabberUse::Repeated);
 
 // Every screen's geometry in Qt's global coordinates, in Qt's order.
 QList<QRect> screen_geometries();

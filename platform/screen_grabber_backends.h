@@ -7,7 +7,8 @@
 
 // The back end that the build compiled for this platform name ("xcb", "windows"), or none.
 // Each platform's grabber file defines it; the build picks the file.
-std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name);
+std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name,
+                                                       GrabberUse use);
 
 // The desktop portal's screenshot, for Wayland sessions; nullptr where the build has no D-Bus.
 std::unique_ptr<ScreenGrabber> create_portal_grabber();

@@ -50,7 +50,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name)
+std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name, GrabberUse)
 {
     if (platform_name != QLatin1String("windows"))
         return nullptr;

@@ -17,12 +17,14 @@ GrabResult X11ScreenGrabber::grab(const QRect &box)
     return {image_of(grabbed.pixels), grabbed.failure, grabbed.scale};
 }
 
-std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name)
+std::unique_ptr<ScreenGrabber> create_platform_grabber(const QString &platform_name, GrabberUse use)
 {
     if (platform_name != QLatin1String("xcb"))
         return nullptr;
     xcb_connection_t *connection = toolkit_connection();
     if (!connection)
         return nullptr;
-    return std::make_unique<X11ScreenGrabber>(connection);
+    return std::make_unique<X11ScreenGrabber>(connection, use == GrabberUse::Few
+                                                              ? X11ScreenGrabber::Route::Once
+                                                              : X11ScreenGrabber::Route::Repeated);
 }
