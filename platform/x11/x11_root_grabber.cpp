@@ -42,18 +42,6 @@ bool supported_depth(xcb_connection_t *connection, uint8_t depth)
     return (depth == 24 || depth == 32) && bits_per_pixel(connection, depth) == 32;
 }
 
-bool server_offers_shared_memory(xcb_connection_t *connection)
-{
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present)
-        return false;
-    xcb_shm_query_version_reply_t *version =
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-    const bool answered = version != nullptr;
-    std::free(version);
-    return answered;
-}
-
 } // namespace
 
 // The grabbed part of the root, in pixels over the grab's own buffer, and its depth.
@@ -64,9 +52,17 @@ struct X11RootGrabber::Pixels
 };
 
 X11RootGrabber::X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens)
-    : _connection(connection), _route(route),
-      _shared_memory(route != Route::Socket && server_offers_shared_memory(connection)),
-      _screens(std::move(screens)), _segments(std::make_shared<X11SharedSegments>(connection))
+    : X11RootGrabber(connection, route, std::move(screens),
+                     route == Route::Socket ? SharedMemorySupport()
+                                            : shared_memory_support(connection))
+{
+}
+
+X11RootGrabber::X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens,
+                               SharedMemorySupport support)
+    : _connection(connection), _route(route), _shared_memory(support.offered),
+      _screens(std::move(screens)),
+      _segments(std::make_shared<X11SharedSegments>(connection, support))
 {
 }
 

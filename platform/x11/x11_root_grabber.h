@@ -5,8 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "x11_shared_segments.h"
+
 struct xcb_connection_t;
-class X11SharedSegments;
 
 // Grabs from the X root window, which spans every monitor in the same global coordinates the
 // toolkit uses. Where the server offers shared memory (every local server), the pixels come
@@ -49,6 +50,9 @@ public:
 
 private:
     struct Pixels;
+    X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens,
+                   SharedMemorySupport support);
+
     bool _grab_shared(const QRect &part, Pixels *pixels);
     bool _grab_banded(const QRect &part, Pixels *pixels);
     bool _grab_socket(const QRect &part, Pixels *pixels, GrabFailure *failure);

@@ -30,31 +30,39 @@ private:
     X11SharedSegments::Segment _segment;
 };
 
-// Whether the server takes segments as file descriptors: version 1.2 or later, over a local
-// socket (descriptors don't travel over TCP, and trying would break the connection).
-bool takes_file_segments(xcb_connection_t *connection)
+// Descriptors don't travel over TCP, and trying would break the connection.
+bool local_socket(xcb_connection_t *connection)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr *>(&address),
-                    &length) != 0 ||
-        address.ss_family != AF_UNIX)
-        return false;
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present)
-        return false;
-    xcb_shm_query_version_reply_t *version =
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-    const bool takes = version && (version->major_version > 1 ||
-                                   (version->major_version == 1 && version->minor_version >= 2));
-    std::free(version);
-    return takes;
+    return getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr *>(&address),
+                       &length) == 0 &&
+           address.ss_family == AF_UNIX;
 }
 
 } // namespace
 
-X11SharedSegments::X11SharedSegments(xcb_connection_t *connection)
-    : _connection(connection), _file_segments(connection && takes_file_segments(connection))
+SharedMemorySupport shared_memory_support(xcb_connection_t *connection)
+{
+    if (!connection)
+        return {};
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return {};
+    xcb_shm_query_version_reply_t *version =
+        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    SharedMemorySupport support;
+    support.offered = version != nullptr;
+    support.file_segments = version &&
+                            (version->major_version > 1 ||
+                             (version->major_version == 1 && version->minor_version >= 2)) &&
+                            local_socket(connection);
+    std::free(version);
+    return support;
+}
+
+X11SharedSegments::X11SharedSegments(xcb_connection_t *connection, SharedMemorySupport support)
+    : _connection(connection), _file_segments(connection && support.file_segments)
 {
 }
 

@@ -10,6 +10,16 @@
 
 struct xcb_connection_t;
 
+// What the X server offers of shared memory, asked once for a grabber and its segments: the
+// extension at all, and segments handed over as file descriptors (version 1.2 or later, over a
+// local socket).
+struct SharedMemorySupport
+{
+    bool offered = false;
+    bool file_segments = false;
+};
+SharedMemorySupport shared_memory_support(xcb_connection_t *connection);
+
 // Shared-memory segments attached both here and in the X server, for grabs that land straight
 // in a pixel buffer. The segments the last two buffers lived in are kept for the next grabs:
 // their pages are then already mapped on both sides, which spares a grab most of its cost. On a
@@ -28,7 +38,7 @@ public:
         bool mapped = false; // a memory file mapped here, not a System V segment
     };
 
-    explicit X11SharedSegments(xcb_connection_t *connection);
+    X11SharedSegments(xcb_connection_t *connection, SharedMemorySupport support);
     X11SharedSegments(const X11SharedSegments &) = delete;
     X11SharedSegments &operator=(const X11SharedSegments &) = delete;
 
