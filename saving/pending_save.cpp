@@ -127,8 +127,9 @@ bool PendingSave::claim(const QString &final_path, bool *already_exists, SystemE
 void PendingSave::_name_part()
 {
     _temp->close();
+    // Where the name could not be given, Qt answers with its template.
     const QString name = _temp->fileName();
-    if (_temp->error() != QFileDevice::NoError)
+    if (_temp->error() != QFileDevice::NoError || !QFileInfo::exists(name))
         return;
     _part_path = name;
     // QTemporaryFile::close() keeps its handle open, and Windows renames no open file: the
