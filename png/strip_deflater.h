@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "kept_states.h"
+
 class ChunkBuffer;
 
 // Deflate for one horizontal strip of a PNG's zlib stream: raw deflate data that may reach back
@@ -50,8 +52,8 @@ public:
 
 private:
     struct State;
-    // The state this thread's last deflater left, for its next one.
-    static std::unique_ptr<State> &_kept_state();
+    // The states of ended deflaters, for the next ones.
+    static KeptStates<State> &_kept_states();
 
     std::unique_ptr<State> _state;
 };

@@ -38,13 +38,14 @@ struct StripDeflater::State
     size_t level_buffer_bytes = 0;
 };
 
-std::unique_ptr<StripDeflater::State> &StripDeflater::_kept_state()
+KeptStates<StripDeflater::State> &StripDeflater::_kept_states()
 {
     // 80 KiB of stream and up to 86 of level buffer: made anew for every strip, the heap grew
     // and shrank around them, and their pages were faulted in again each time, a third of a
-    // small picture's encoding. A reset state writes the same bytes as a new one.
-    thread_local std::unique_ptr<State> kept;
-    return kept;
+    // small picture's encoding. A reset state writes the same bytes as a new one. Never freed:
+    // the encoder's threads outlive everything else.
+    static auto *const kept = new KeptStates<State>;
+    return *kept;
 }
 
 int StripDeflater::lowest_level()
@@ -81,7 +82,7 @@ std::array<uint8_t, 2> StripDeflater::stream_header(int level)
     return {uint8_t(method), uint8_t((header | (31 - header % 31)) & 0xff)};
 }
 
-StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
+StripDeflater::StripDeflater(int level) : _state(_kept_states().take())
 {
     if (!_state)
         _state = std::make_unique<State>();
@@ -101,7 +102,7 @@ StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
 
 StripDeflater::~StripDeflater()
 {
-    _kept_state() = std::move(_state);
+    _kept_states().keep(std::move(_state));
 }
 
 bool StripDeflater::started() const

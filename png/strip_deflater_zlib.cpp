@@ -33,12 +33,12 @@ struct StripDeflater::State
     int level = 0;
 };
 
-std::unique_ptr<StripDeflater::State> &StripDeflater::_kept_state()
+KeptStates<StripDeflater::State> &StripDeflater::_kept_states()
 {
     // Each strip's 128 KiB, asked for anew, were faulted in anew; a reset state writes the same
-    // bytes as a new one.
-    thread_local std::unique_ptr<State> kept;
-    return kept;
+    // bytes as a new one. Never freed: the encoder's threads outlive everything else.
+    static auto *const kept = new KeptStates<State>;
+    return *kept;
 }
 
 int StripDeflater::lowest_level()
@@ -75,7 +75,7 @@ std::array<uint8_t, 2> StripDeflater::stream_header(int level)
     return {uint8_t(method), uint8_t((header | (31 - header % 31)) & 0xff)};
 }
 
-StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
+StripDeflater::StripDeflater(int level) : _state(_kept_states().take())
 {
     if (_state && _state->level == level && deflateReset(&_state->stream) == Z_OK)
         return;
@@ -88,7 +88,7 @@ StripDeflater::StripDeflater(int level) : _state(std::move(_kept_state()))
 StripDeflater::~StripDeflater()
 {
     if (_state->started)
-        _kept_state() = std::move(_state);
+        _kept_states().keep(std::move(_state));
 }
 
 bool StripDeflater::started() const

@@ -5,38 +5,37 @@
 
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Descriptors of timers that have ended, for the next ones on this thread: a new one took
-// 30 µs here, a tenth of the time from a capture's trigger to the start of its wait.
+// Descriptors of timers that have ended, for the next ones: a new one took 30 µs here, a tenth
+// of the time from a capture's trigger to the start of its wait. Kept under a lock, not in
+// thread-local storage, which a library loaded at run time holds where the leak checker can't
+// follow.
 class SpareDescriptors
 {
 public:
-    SpareDescriptors() = default;
-    SpareDescriptors(const SpareDescriptors &) = delete;
-    SpareDescriptors &operator=(const SpareDescriptors &) = delete;
-    ~SpareDescriptors()
-    {
-        for (const int descriptor : _descriptors)
-            ::close(descriptor);
-    }
-
     int take()
     {
-        if (_descriptors.empty())
-            return ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        const int descriptor = _descriptors.back();
-        _descriptors.pop_back();
-        return descriptor;
+        {
+            const std::lock_guard lock(_mutex);
+            if (!_descriptors.empty()) {
+                const int descriptor = _descriptors.back();
+                _descriptors.pop_back();
+                return descriptor;
+            }
+        }
+        return ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     }
 
     // Setting it again clears whatever expiry of its last use went unread.
     void give_back(int descriptor)
     {
+        const std::lock_guard lock(_mutex);
         if (_descriptors.size() < KEPT)
             _descriptors.push_back(descriptor);
         else
@@ -45,13 +44,15 @@ public:
 
 private:
     static constexpr size_t KEPT = 4;
+    std::mutex _mutex;
     std::vector<int> _descriptors;
 };
 
+// Never destroyed: a timer may end while the process does.
 SpareDescriptors &spare_descriptors()
 {
-    thread_local SpareDescriptors spare;
-    return spare;
+    static auto *const spare = new SpareDescriptors;
+    return *spare;
 }
 
 // A timer descriptor of the kernel's, watched by the event loop, which wakes when it becomes
