@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <thread>
+#include <vector>
 
 #include "capture_metadata.h"
 #include "image_pixels.h"
@@ -257,8 +258,9 @@ void TestPngWriter::small_pictures_spread_over_threads()
 
 void TestPngWriter::same_file_after_other_pictures()
 {
-    // Each thread keeps its deflate state for its next strip: nothing an earlier picture, at
-    // another level, left in it may reach a later picture's bytes. A new thread has a new state.
+    // An ended deflater's state is kept for the next one, on any thread: nothing an earlier
+    // picture, at another level, left in it may reach a later picture's bytes. Twenty at once
+    // are more than are kept, so some of them start with new states, and all must agree.
     const auto encode = [](const PixelBuffer &source, int level, int threads) {
         PngEncoder::Options options;
         options.level = level;
@@ -269,16 +271,21 @@ void TestPngWriter::same_file_after_other_pictures()
                                                                         : buffer.data();
     };
     const PixelBuffer picture = pixels_of(mixed_picture(QSize(300, 200), 3));
-    const int level = PngEncoder::preset_level();
-    QByteArray fresh;
-    std::thread([&] { fresh = encode(picture, level, 1); }).join();
-    QVERIFY(!fresh.isEmpty());
     const PixelBuffer other = pixels_of(mixed_picture(QSize(1500, 1000), 11));
+    const int level = PngEncoder::preset_level();
     for (int other_level : {1, 2, 3}) {
         QVERIFY(!encode(other, other_level, 5).isEmpty());
-        QCOMPARE(encode(picture, level, 1), fresh);
+        std::vector<QByteArray> files(20);
+        std::vector<std::thread> threads;
+        for (QByteArray &file : files)
+            threads.emplace_back([&] { file = encode(picture, level, 1); });
+        for (std::thread &thread : threads)
+            thread.join();
+        QVERIFY(!files.front().isEmpty());
+        for (const QByteArray &file : files)
+            QVERIFY(file == files.front());
         QVERIFY(!encode(other, other_level, 5).isEmpty());
-        QCOMPARE(encode(picture, level, 4), fresh);
+        QVERIFY(encode(picture, level, 4) == files.front());
     }
 }
 
