@@ -41,9 +41,9 @@ struct StripDeflater::State
 KeptStates<StripDeflater::State> &StripDeflater::_kept_states()
 {
     // 80 KiB of stream and up to 86 of level buffer: made anew for every strip, the heap grew
-    // and shrank around them, and their pages were faulted in again each time, a third of a
-    // small picture's encoding. A reset state writes the same bytes as a new one. Never freed:
-    // the encoder's threads outlive everything else.
+    // and shrank around them, and their pages were faulted in again each time, up to a quarter
+    // of a small picture's encoding. A reset state writes the same bytes as a new one. Never
+    // freed: the encoder's threads outlive everything else.
     static auto *const kept = new KeptStates<State>;
     return *kept;
 }
