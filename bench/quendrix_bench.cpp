@@ -354,8 +354,8 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
     }
 
     std::printf("\nThe command line's own steps in the same runs, medians, ms: start = exec and\n"
-                "loading up to main(); connect = the X connection; prepare = the application\n"
-                "object, the settings, the folder and the temporary file; grab; encode = the PNG\n"
+                "loading up to main(); connect = the X connection; prepare = the locale, the\n"
+                "settings, the folder and the temporary file; grab; encode = the PNG\n"
                 "into the temporary file; finish = the name claimed, the path printed:\n");
     std::printf("%-11s", "size");
     for (const QString &name : STEP_NAMES)

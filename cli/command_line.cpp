@@ -1,7 +1,8 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
+#include <QList>
+#include <QStringView>
 
 #include <algorithm>
 #include <iterator>
@@ -92,20 +93,47 @@ struct Parser
     }
 };
 
-// "X,Y,W,H" in whole numbers; the box's edges must stay within int.
+bool is_ascii_space(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+QStringView trimmed_of_ascii_spaces(QStringView text)
+{
+    while (!text.isEmpty() && is_ascii_space(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && is_ascii_space(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// ASCII digits, after a sign where one is allowed.
+bool has_form_of_whole_number(QStringView text, bool signed_number)
+{
+    if (signed_number && (text.startsWith(u'-') || text.startsWith(u'+')))
+        text = text.sliced(1);
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "X,Y,W,H" in whole numbers, with spaces around each; the box's edges must stay within int.
+// Read by hand: a pattern would first be compiled, a tenth of a millisecond of a command line.
 bool parse_box(const QString &text, QRect *box, QString *error)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*([-+]?\\d+)\\s*,\\s*([-+]?\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch()) {
+    QList<QStringView> numbers = QStringView(text).split(u',');
+    for (QStringView &number : numbers)
+        number = trimmed_of_ascii_spaces(number);
+    if (numbers.size() != 4 || !has_form_of_whole_number(numbers[0], true) ||
+        !has_form_of_whole_number(numbers[1], true) ||
+        !has_form_of_whole_number(numbers[2], false) ||
+        !has_form_of_whole_number(numbers[3], false)) {
         *error = QStringLiteral("--capture needs X,Y,W,H in whole numbers, not \"%1\"").arg(text);
         return false;
     }
     qint64 values[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        values[i] = match.captured(i + 1).toLongLong(&ok);
+        values[i] = numbers[i].toLongLong(&ok);
         if (!ok)
             values[i] = std::numeric_limits<qint64>::max();
     }
@@ -113,14 +141,14 @@ bool parse_box(const QString &text, QRect *box, QString *error)
     if (width < 1 || width > MAX_CAPTURE_SIZE || height < 1 || height > MAX_CAPTURE_SIZE) {
         *error = QStringLiteral("--capture: the width and the height must be 1 to %1, not %2 x %3")
                      .arg(MAX_CAPTURE_SIZE)
-                     .arg(match.captured(3), match.captured(4));
+                     .arg(numbers[2], numbers[3]);
         return false;
     }
     constexpr qint64 LOW = std::numeric_limits<int>::min();
     constexpr qint64 HIGH = std::numeric_limits<int>::max();
     if (x < LOW || y < LOW || x > HIGH - width || y > HIGH - height) {
         *error = QStringLiteral("--capture: the position %1,%2 is out of range")
-                     .arg(match.captured(1), match.captured(2));
+                     .arg(numbers[0], numbers[1]);
         return false;
     }
     *box = QRect(int(x), int(y), int(width), int(height));

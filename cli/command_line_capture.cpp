@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,6 +58,13 @@ private:
     PixelGrabber &_grabber;
 };
 
+// The names the settings' store is found by.
+void name_the_program()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+}
+
 } // namespace
 
 CaptureDestination capture_destination(const CommandLine &command)
@@ -71,8 +79,7 @@ CaptureDestination capture_destination(const CommandLine &command)
 
 CommandLine command_as_read(const CommandLine &command)
 {
-    QCoreApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QCoreApplication::setOrganizationName(QString::fromLatin1(APP_ORGANIZATION));
+    name_the_program();
     // Qt's view of the arguments is the one that keeps every character of a file name
     // on Windows; elsewhere it is the same command line.
     const CommandLine read_again = parse_command_line(QCoreApplication::arguments());
@@ -119,15 +126,18 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
     CaptureOutcome outcome;
     if (grabber || unreachable.failed()) {
         command_line_steps::note(command_line_steps::Step::Connected);
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        const CommandLine chosen = command_as_read(command);
-        const CaptureDestination destination = capture_destination(chosen);
+        // No application object: nothing here needs one (no events, no windows, the arguments
+        // as argv has them on X11), and it would cost half a millisecond, a twentieth of a
+        // small capture. The C library's messages still speak the user's language.
+        std::setlocale(LC_ALL, "");
+        name_the_program();
+        const CaptureDestination destination = capture_destination(command);
         command_line_steps::note(command_line_steps::Step::Prepared);
         command_line_steps::follow_the_save();
         // Without a grabber nothing is read or made: any file's words will do.
         if (grabber) {
             NotedGrabber noted(*grabber);
-            outcome = capture_pixels(noted, chosen.box, destination);
+            outcome = capture_pixels(noted, command.box, destination);
         } else {
             outcome =
                 capture_failure(CaptureDestination::Kind::File, messages::reason(unreachable));

@@ -26,7 +26,7 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
 CaptureOutcome capture_with_toolkit(const CommandLine &command, int &argc, char **argv,
                                     std::unique_ptr<QCoreApplication> *app);
 
-// Once the application object exists: the program's names set, and the command as the
+// Once the application object exists: the program's names set, and the command as
 // Qt read the arguments.
 CommandLine command_as_read(const CommandLine &command);
 

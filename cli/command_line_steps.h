@@ -9,7 +9,7 @@ namespace command_line_steps {
 enum class Step {
     Main,        // main() entered: the program and its libraries are loaded
     Connected,   // the display reached (the windowless grabber made)
-    Prepared,    // the application object, the names, the destination
+    Prepared,    // the names, the destination
     GrabStarted, //
     Grabbed,     //
     Encoding,    // the PNG begins (the temporary file is open)

@@ -1,6 +1,7 @@
 #include "x11_connection.h"
 
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -42,6 +43,10 @@ X11Connection::X11Connection()
         return;
     }
     _connection = connection;
+    // Asked now, answered in the round trip of the first question that waits (whether this is
+    // XWayland), not in one each.
+    xcb_prefetch_extension_data(connection, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
 }
 
 X11Connection::~X11Connection()

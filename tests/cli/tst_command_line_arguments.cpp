@@ -3,7 +3,7 @@
 #include "command_line.h"
 
 // The console twin's check of a command line for the window, made before Qt exists,
-// and Windows' "/?".
+// Windows' "/?", and the forms of the box a capture takes.
 class TestCommandLineArguments : public QObject
 {
     Q_OBJECT
@@ -14,6 +14,8 @@ private slots:
     void slash_question_mark_data();
     void slash_question_mark();
     void slash_question_mark_is_read_on_windows_only();
+    void box_forms_data();
+    void box_forms();
 };
 
 void TestCommandLineArguments::window_arguments_data()
@@ -79,6 +81,54 @@ void TestCommandLineArguments::slash_question_mark_is_read_on_windows_only()
     // The window program's own check refuses it, as any stray argument.
     QCOMPARE(command.action, CommandLine::Action::Windowed);
 #endif
+}
+
+void TestCommandLineArguments::box_forms_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QRect>("box"); // null: refused with error
+    QTest::addColumn<QString>("error");
+    const QString no_form = QStringLiteral("--capture needs X,Y,W,H in whole numbers, not \"%1\"");
+    const auto refused = [&](const char *name, const QString &typed) {
+        QTest::newRow(name) << typed << QRect() << no_form.arg(typed);
+    };
+    QTest::newRow("plain") << "10,20,300,200" << QRect(10, 20, 300, 200) << "";
+    QTest::newRow("spaces around each") << " 1 , 2 ,\t3,4 " << QRect(1, 2, 3, 4) << "";
+    QTest::newRow("signs on the position") << "+5,-7,3,4" << QRect(5, -7, 3, 4) << "";
+    QTest::newRow("line ends after it") << "1,2,3,4\n\n" << QRect(1, 2, 3, 4) << "";
+    QTest::newRow("leading zeros") << "007,0,010,1" << QRect(7, 0, 10, 1) << "";
+    refused("sign on the width", QStringLiteral("1,2,+3,4"));
+    refused("sign on the height", QStringLiteral("1,2,3,-4"));
+    refused("a comma more", QStringLiteral("1,2,3,4,"));
+    refused("a part empty", QStringLiteral("1,,3,4"));
+    refused("space inside a number", QStringLiteral("1 0,2,3,4"));
+    refused("sign alone", QStringLiteral("-,2,3,4"));
+    refused("full-width digit", QStringLiteral("\uFF11,2,3,4"));
+    refused("Arabic-Indic digit", QStringLiteral("\u0663,2,3,4"));
+    refused("ideographic space", QStringLiteral("\u30001,2,3,4"));
+    refused("no-break space", QStringLiteral("1,2,3,4\u00A0"));
+    QTest::newRow("number beyond 64 bits")
+        << "1,2,99999999999999999999,4" << QRect()
+        << "--capture: the width and the height must be 1 to 16384, not 99999999999999999999 x 4";
+    QTest::newRow("position out of range")
+        << " 2147483647 ,0,1,1" << QRect()
+        << "--capture: the position 2147483647,0 is out of range";
+}
+
+void TestCommandLineArguments::box_forms()
+{
+    QFETCH(QString, typed);
+    QFETCH(QRect, box);
+    QFETCH(QString, error);
+    const CommandLine command =
+        parse_command_line({QStringLiteral("quendrix"), QStringLiteral("--capture"), typed});
+    if (box.isNull()) {
+        QCOMPARE(command.action, CommandLine::Action::Malformed);
+        QCOMPARE(command.error, error);
+    } else {
+        QCOMPARE(command.action, CommandLine::Action::Capture);
+        QCOMPARE(command.box, box);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCommandLineArguments)
