@@ -128,8 +128,11 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
         command_line_steps::note(command_line_steps::Step::Connected);
         // No application object: nothing here needs one (no events, no windows, the arguments
         // as argv has them on X11), and it would cost half a millisecond, a twentieth of a
-        // small capture. The C library's messages still speak the user's language.
-        std::setlocale(LC_ALL, "");
+        // small capture. A system error's words still come in the user's language and
+        // characters; the locale's other parts, which nothing here reads, would cost as much
+        // again to load.
+        std::setlocale(LC_CTYPE, "");
+        std::setlocale(LC_MESSAGES, "");
         name_the_program();
         const CaptureDestination destination = capture_destination(command);
         command_line_steps::note(command_line_steps::Step::Prepared);
