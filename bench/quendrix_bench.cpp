@@ -295,7 +295,8 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
                      const QString &bare_core, const QString &folder)
 {
     std::printf(
-        "\nWhole processes, start to exit, interleaved, medians of 9:\n"
+        "\nWhole processes, start to exit, interleaved, medians of 25 up to 512 x 512 (a run\n"
+        "  of a few milliseconds varies by a tenth) and of 9 above:\n"
         "  quendrix --capture X,Y,W,H --output FILE  against  scrot -a X,Y,W,H FILE;\n"
         "  added = the command line's peak resident memory less its peak for a 1 x 1 box;\n"
         "  limit = start (a bare Qt Core program) + grab (once, as the command line grabs) +\n"
@@ -319,7 +320,8 @@ void whole_processes(xcb_connection_t *connection, const QString &quendrix,
         std::vector<double> times, scrot, peaks, starts, grabs, encodes;
         QMap<QString, std::vector<double>> steps;
         qint64 bytes = 0, scrot_bytes = 0;
-        for (int i = 0; i < 9; ++i) {
+        const int runs = qint64(box.width()) * box.height() <= 512 * 512 ? 25 : 9;
+        for (int i = 0; i < runs; ++i) {
             const ProcessRun run = run_process(program.constData(), arguments(box), ours_path);
             times.push_back(run.ms);
             bytes = run.bytes;
