@@ -5,8 +5,10 @@
 
 bool capture_name_taken(const QString &path)
 {
-    // exists() is false for a dangling symlink, which would still block the name.
-    return QFileInfo(path).exists() || !QFileInfo(path).symLinkTarget().isEmpty();
+    // exists() is false for a dangling symlink, which would still block the name. Asked in this
+    // order, one look at the entry answers both for a free name.
+    const QFileInfo entry(path);
+    return entry.isSymLink() || entry.exists();
 }
 
 QString capture_file_name(const QString &stamp, int counter)
