@@ -64,7 +64,10 @@ int main(int argc, char *argv[])
 {
     IsolatedSettings isolated;
     QApplication app(argc, argv);
-    const int runs = 9;
+    // More runs where a capture takes a few milliseconds, which the machine's noise moves most.
+    const auto runs_for = [](QSize size) {
+        return size.width() * size.height() <= 512 * 512 ? 15 : 9;
+    };
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     if (!set_root_background(busy_picture(screen), true)) {
         std::fprintf(stderr, "needs an X server (QT_QPA_PLATFORM=xcb)\n");
@@ -82,12 +85,13 @@ int main(int argc, char *argv[])
     }
     std::printf("\nThe frame's capture, trigger to file less the 140 ms wait, on a %dx%d screen\n"
                 "with a busy picture, %s, against scrot's whole process over the same box,\n"
-                "interleaved; medians of %d, ms. late: the first grab's start after the 140 ms\n"
-                "(hiding the windows, the timer); grabs and settle: the grabs until the screen\n"
-                "was still and the time they added; save: the PNG written after the last grab;\n"
-                "again: the same for a capture after an earlier one of the same frame:\n",
+                "interleaved; medians of 15 up to 512x512 and of 9 above, ms. late: the first\n"
+                "grab's start after the 140 ms (hiding the windows, the timer); grabs and\n"
+                "settle: the grabs until the screen was still and the time they added; save: the\n"
+                "PNG written after the last grab; again: the same for a capture after an earlier\n"
+                "one of the same frame:\n",
                 screen.width(), screen.height(),
-                command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')), runs);
+                command.isEmpty() ? "no compositor" : qPrintable(command.join(' ')));
     std::printf("%-11s %9s %7s %7s %6s %7s %7s %12s %8s %7s %7s %7s\n", "size", "minus 140", "late",
                 "grab", "grabs", "settle", "save", "file bytes", "scrot", "ratio", "again",
                 "ratio");
@@ -105,7 +109,7 @@ int main(int argc, char *argv[])
         const QRect box(at + QPoint(BORDER_WIDTH, BORDER_WIDTH), size);
         std::vector<double> totals, lates, grabs, counts, settles, saves, scrots, agains;
         long long bytes = 0;
-        for (int run = 0; run < runs; ++run) {
+        for (int run = 0; run < runs_for(size); ++run) {
             const auto timing = time_capture(
                 size,
                 [at](CaptureFrame &frame) {
