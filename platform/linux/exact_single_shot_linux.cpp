@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -48,6 +49,21 @@ private:
     std::vector<int> _descriptors;
 };
 
+// The kernel wakes a sleeping thread a tenth of a millisecond or two after its timer, more on a
+// virtual machine: a fifth of a small capture's time. So the timer wakes this much early, and
+// the rest of the wait is spun.
+constexpr long long SPUN_NANOSECONDS = 300'000;
+
+long long nanoseconds_of(const timespec &time)
+{
+    return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
+timespec timespec_of(long long nanoseconds)
+{
+    return {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+}
+
 // Never destroyed: a timer may end while the process does.
 SpareDescriptors &spare_descriptors()
 {
@@ -60,8 +76,8 @@ SpareDescriptors &spare_descriptors()
 class KernelTimer : public QObject
 {
 public:
-    KernelTimer(int descriptor, std::function<void()> call, QObject *context)
-        : QObject(context), _descriptor(descriptor), _call(std::move(call)),
+    KernelTimer(int descriptor, long long deadline, std::function<void()> call, QObject *context)
+        : QObject(context), _descriptor(descriptor), _deadline(deadline), _call(std::move(call)),
           _notifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
     {
         connect(_notifier, &QSocketNotifier::activated, this, &KernelTimer::_expired);
@@ -81,6 +97,9 @@ private:
         if (::read(_descriptor, &expirations, sizeof expirations) != sizeof expirations)
             return;
         _notifier->setEnabled(false);
+        timespec now{};
+        while (::clock_gettime(CLOCK_MONOTONIC, &now) == 0 && nanoseconds_of(now) < _deadline) {
+        }
         // The call may end the context, and this with it: nothing of this is touched after it.
         const std::function<void()> call = std::move(_call);
         deleteLater();
@@ -88,6 +107,7 @@ private:
     }
 
     int _descriptor;
+    long long _deadline; // on the monotonic clock, in nanoseconds
     std::function<void()> _call;
     QSocketNotifier *_notifier;
 };
@@ -100,12 +120,12 @@ void exact_single_shot(int ms, QObject *context, std::function<void()> call)
     timespec now{};
     // An absolute expiry: the time taken from here to the arming does not delay it.
     if (descriptor >= 0 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0) {
-        const long long nanoseconds = now.tv_nsec + ms * 1000000LL;
+        const long long deadline = nanoseconds_of(now) + ms * 1'000'000LL;
         itimerspec expiry{};
-        expiry.it_value.tv_sec = now.tv_sec + time_t(nanoseconds / 1000000000);
-        expiry.it_value.tv_nsec = long(nanoseconds % 1000000000);
+        expiry.it_value =
+            timespec_of(std::max(deadline - SPUN_NANOSECONDS, nanoseconds_of(now) + 1));
         if (::timerfd_settime(descriptor, TFD_TIMER_ABSTIME, &expiry, nullptr) == 0) {
-            new KernelTimer(descriptor, std::move(call), context);
+            new KernelTimer(descriptor, deadline, std::move(call), context);
             return;
         }
     }
