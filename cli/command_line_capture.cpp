@@ -132,7 +132,9 @@ int run_command_line(const CommandLine &command, int &argc, char **argv,
         // characters; the locale's other parts, which nothing here reads, would cost as much
         // again to load.
         std::setlocale(LC_CTYPE, "");
+#ifdef LC_MESSAGES // POSIX's, missing where the C library has no messages of its own to translate
         std::setlocale(LC_MESSAGES, "");
+#endif
         name_the_program();
         const CaptureDestination destination = capture_destination(command);
         command_line_steps::note(command_line_steps::Step::Prepared);
