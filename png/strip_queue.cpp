@@ -119,22 +119,24 @@ void StripQueue::_compress(Strip *strip) const
     strip->chunk.set_size(CHUNK_HEAD);
 
     const int batch_rows = int(std::max<size_t>(1, BATCH_BYTES / row_bytes));
-    std::vector<uint8_t> batch(row_bytes * size_t(std::min(batch_rows, strip->row_count)));
+    const size_t window = StripDeflater::window_bytes();
+    const int primed =
+        int(std::min<size_t>(size_t(strip->first_row), (window + row_bytes - 1) / row_bytes));
+    // The rows that prime the codec first, then the batches: the codec copies what primes it,
+    // and a buffer fewer is 32 KiB less for every thread.
+    std::vector<uint8_t> batch(row_bytes *
+                               size_t(std::max(std::min(batch_rows, strip->row_count), primed)));
     if (strip->first_row == 0) {
         const std::array<uint8_t, 2> header = StripDeflater::stream_header(_settings.level);
         strip->chunk.append(header.data(), header.size());
     } else {
         // Primed with the filtered rows just above, exactly as the stream holds them.
-        const size_t window = StripDeflater::window_bytes();
-        const int primed =
-            int(std::min<size_t>(size_t(strip->first_row), (window + row_bytes - 1) / row_bytes));
         const int from = strip->first_row - primed;
-        std::vector<uint8_t> above(row_bytes * size_t(primed));
         if (from > 0)
             filter.set_above(from - 1);
         for (int row = from; row < strip->first_row; ++row)
-            filter.filter(row, above.data() + row_bytes * size_t(row - from));
-        if (!deflater.prime(above.data(), above.size())) {
+            filter.filter(row, batch.data() + row_bytes * size_t(row - from));
+        if (!deflater.prime(batch.data(), row_bytes * size_t(primed))) {
             strip->failure = PngFailure::Cause::CompressionFailed;
             return;
         }
