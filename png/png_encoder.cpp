@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "png_checksums.h"
@@ -58,7 +59,14 @@ PngFailure write_header(QIODevice *device, int width, int height, const PngTextC
     return error;
 }
 
+std::atomic<int> automatic_thread_limit{0};
+
 } // namespace
+
+void PngEncoder::limit_automatic_threads(int threads)
+{
+    automatic_thread_limit = std::max(0, threads);
+}
 
 int PngEncoder::preset_level()
 {
@@ -88,7 +96,9 @@ int PngEncoder::thread_count(int width, int height) const
         return int(std::clamp<qsizetype>(strips, 1, std::min(_options.threads, 64)));
     // A thread per strip, on the cores this process may use, up to MAX_THREADS.
     const int cores = std::max(1, QThread::idealThreadCount());
-    return int(std::clamp<qsizetype>(strips, 1, std::min(cores, MAX_THREADS)));
+    const int limit = automatic_thread_limit;
+    const int most = limit > 0 ? std::min(limit, MAX_THREADS) : MAX_THREADS;
+    return int(std::clamp<qsizetype>(strips, 1, std::min(cores, most)));
 }
 
 PngFailure PngEncoder::encode(const PixelBuffer &picture, const PngTextChunks &texts,

@@ -34,6 +34,12 @@ public:
     // Strips below this size would pay more for their blocks' headers than the threads save.
     static constexpr qsizetype MIN_STRIP_BYTES = 64 * 1024;
 
+    // From now on, at most threads for the automatic count in this whole process (0: no
+    // limit but MAX_THREADS). A process that encodes one picture and ends (the command line)
+    // pays each thread's set-up (its stack, its allocator's arena, its deflate state) for that
+    // picture alone.
+    static void limit_automatic_threads(int threads);
+
     static int preset_level();
     // The largest automatic strip.
     static qsizetype preset_strip_bytes();

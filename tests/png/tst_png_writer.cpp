@@ -122,6 +122,7 @@ private slots:
     void same_file_whatever_the_thread_count_data();
     void same_file_whatever_the_thread_count();
     void small_pictures_spread_over_threads();
+    void automatic_threads_limited_for_the_process();
     void same_file_after_other_pictures();
     void other_formats_and_strides_data();
     void other_formats_and_strides();
@@ -254,6 +255,21 @@ void TestPngWriter::small_pictures_spread_over_threads()
     QVERIFY(encoder.thread_count(256, 256) > 1);
     QCOMPARE(encoder.thread_count(100, 100), 1);
     QCOMPARE(encoder.thread_count(3840, 2160), 8);
+}
+
+void TestPngWriter::automatic_threads_limited_for_the_process()
+{
+    // The command line's limit holds for the automatic count only; a count asked for stays.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int unlimited = std::min(cores, PngEncoder::MAX_THREADS);
+    QCOMPARE(PngEncoder().thread_count(3840, 2160), unlimited);
+    PngEncoder::limit_automatic_threads(2);
+    QCOMPARE(PngEncoder().thread_count(3840, 2160), std::min(cores, 2));
+    PngEncoder::Options asked;
+    asked.threads = 5;
+    QCOMPARE(PngEncoder(asked).thread_count(3840, 2160), 5);
+    PngEncoder::limit_automatic_threads(0);
+    QCOMPARE(PngEncoder().thread_count(3840, 2160), unlimited);
 }
 
 void TestPngWriter::same_file_after_other_pictures()
