@@ -180,14 +180,27 @@ void TestCaptureFailures::failing_capture()
     }
 
     const QStringList files_before = all_files(root.path());
+    // The bar as the capture ends: an earlier capture's message timer, due in the same turn of
+    // the event loop, may hide the message right after.
+    const QLabel *notification = _frame->panel()->notification;
+    QString tip;
+    bool shown = false;
+    bool error = false;
+    const QMetaObject::Connection seen =
+        connect(_frame.get(), &CaptureFrame::capture_finished, this, [&] {
+            tip = notification->toolTip();
+            shown = notification->isVisible();
+            error = notification->property("error").toBool();
+        });
     const auto [ok, message] = capture_into(_frame.get(), target);
+    disconnect(seen);
     qInfo("%s", qPrintable(message.left(200)));
     QVERIFY2(!ok, qPrintable(message));
     QVERIFY2(message.startsWith(FAILED) && message.size() > FAILED.size(), qPrintable(message));
     // The bar shows as much as fits its screen; the tool tip holds the whole message.
-    QCOMPARE(_frame->panel()->notification->toolTip(), message);
-    QVERIFY(_frame->panel()->notification->isVisible());
-    QCOMPARE(_frame->panel()->notification->property("error").toBool(), true);
+    QCOMPARE(tip, message);
+    QVERIFY(shown);
+    QVERIFY(error);
     QVERIFY(_frame->isVisible());
     QVERIFY(_frame->panel()->isVisible());
     QVERIFY(!_frame->capture_in_progress());
