@@ -26,7 +26,7 @@ using console_output::Stream;
 
 // The encoder's threads for the one picture this process makes: six of its eight. At
 // 3840 x 2160 on 8 cores the capture then adds 1.08 x the picture's memory instead of 1.10,
-// for 6 ms more.
+// for about 5 ms more.
 constexpr int ONE_PICTURE_THREADS = 6;
 
 QStringList toolkit_warnings;
