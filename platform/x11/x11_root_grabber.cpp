@@ -52,29 +52,23 @@ struct X11RootGrabber::Pixels
 };
 
 X11RootGrabber::X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens)
-    : _connection(connection), _route(route), _screens(std::move(screens))
+    : X11RootGrabber(connection, route, std::move(screens),
+                     route == Route::Socket ? SharedMemorySupport()
+                                            : shared_memory_support(connection))
 {
-    // A single grab asks about shared memory only for a picture too large for the socket: a
-    // round trip fewer for a small one.
-    if (route == Route::Repeated)
-        _shared_memory_offered();
+}
+
+X11RootGrabber::X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens,
+                               SharedMemorySupport support)
+    : _connection(connection), _route(route), _shared_memory(support.offered),
+      _screens(std::move(screens)),
+      _segments(std::make_shared<X11SharedSegments>(connection, support))
+{
 }
 
 X11RootGrabber::~X11RootGrabber()
 {
-    if (_segments)
-        _segments->close();
-}
-
-bool X11RootGrabber::_shared_memory_offered()
-{
-    if (!_segments) {
-        const SharedMemorySupport support =
-            _route == Route::Socket ? SharedMemorySupport() : shared_memory_support(_connection);
-        _shared_memory = support.offered;
-        _segments = std::make_shared<X11SharedSegments>(_connection, support);
-    }
-    return _shared_memory;
+    _segments->close();
 }
 
 bool X11RootGrabber::_grab_shared(const QRect &part, Pixels *pixels)
@@ -189,9 +183,9 @@ PixelGrab X11RootGrabber::grab(const QRect &box)
         GrabFailure failure;
         const size_t bytes = size_t(part.width()) * 4 * size_t(part.height());
         Transfer transfer = Transfer::Socket;
-        if (_route == Route::Repeated && _shared_memory_offered() && _grab_shared(part, &grabbed))
+        if (_shared_memory && _route == Route::Repeated && _grab_shared(part, &grabbed))
             transfer = Transfer::SharedMemory;
-        else if (_route == Route::Once && bytes > SOCKET_BYTES && _shared_memory_offered() &&
+        else if (_shared_memory && _route == Route::Once && bytes > SOCKET_BYTES &&
                  _grab_banded(part, &grabbed))
             transfer = Transfer::Bands;
         else if (!_grab_socket(part, &grabbed, &failure))

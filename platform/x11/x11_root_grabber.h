@@ -42,16 +42,16 @@ public:
     PixelGrab grab(const QRect &box) override;
 
     // Through shared memory a kept segment makes a repeated grab cheap; the socket's copy of a
-    // remote display is not, and the other routes keep no segment.
-    bool repeats_cheaply() const { return _route == Route::Repeated && _shared_memory; }
+    // remote display is not.
+    bool repeats_cheaply() const { return _shared_memory; }
 
     // How the last successful grab came.
     Transfer last_transfer() const { return _last_transfer; }
 
 private:
     struct Pixels;
-    // Asks the server once, on first use.
-    bool _shared_memory_offered();
+    X11RootGrabber(xcb_connection_t *connection, Route route, ScreenList screens,
+                   SharedMemorySupport support);
 
     bool _grab_shared(const QRect &part, Pixels *pixels);
     bool _grab_banded(const QRect &part, Pixels *pixels);
@@ -59,7 +59,7 @@ private:
 
     xcb_connection_t *_connection;
     Route _route;
-    bool _shared_memory = false; // once _segments exist
+    bool _shared_memory = false;
     Transfer _last_transfer = Transfer::Socket;
     ScreenList _screens;
     std::shared_ptr<X11SharedSegments> _segments;
